@@ -1,0 +1,106 @@
+// The instance lifecycle: NPP_New, NPP_SetWindow, NPP_GetValue, NPP_Destroy.
+#include "plugin/PluginInstance.h"
+
+#include <new>
+
+#include "plugin/BrowserFuncs.h"
+#include "plugin/PluginCallbacks.h"
+#include "scripting/MethodIdentifiers.h"
+#include "scripting/PluginClasses.h"
+#include "scripting/ScriptablePluginObject.h"
+
+NPP currentInstance = nullptr;
+bool initFinishedFired = false;
+
+namespace {
+
+constexpr char kPluginName[] = "NPRuntimeTest";
+constexpr char kPluginDescription[] = "NPRuntime scriptability API test plugin";
+
+PluginInstance* RecordOf(NPP instance) { return static_cast<PluginInstance*>(instance->pdata); }
+
+// Tells the object the plug-in window through its "SetHWND" property, the
+// only moment at which the object accepts it.
+void HandOverWindow(NPP instance, NPObject* object, HWND window) {
+  auto* scriptable = static_cast<ScriptablePluginObject*>(object);
+  ScriptablePluginObject::WindowHandOver handOver(*scriptable);
+  NPVariant value;
+  INT32_TO_NPVARIANT(static_cast<int32_t>(reinterpret_cast<intptr_t>(window)), value);
+  NPIdentifier property = BrowserFuncs.getstringidentifier("SetHWND");
+  BrowserFuncs.setproperty(instance, object, property, &value);
+}
+
+// The object is created on the instance it serves: an object made on another
+// instance would keep that NPP after its instance is gone.
+NPObject* ScriptableObjectFor(NPP instance, PluginInstance& record) {
+  if (record.scriptableObject == nullptr)
+    record.scriptableObject = BrowserFuncs.createobject(instance, &scriptablePluginClass);
+  NPObject* object = record.scriptableObject;
+  if (object == nullptr) return nullptr;
+  BrowserFuncs.retainobject(object);  // the browser's reference
+  HandOverWindow(instance, object, record.pluginWindow);
+  return object;
+}
+
+}  // namespace
+
+NPError NPP_New(NPMIMEType, NPP instance, uint16_t, int16_t, char*[], char*[], NPSavedData*) {
+  if (instance == nullptr) return NPERR_INVALID_INSTANCE_ERROR;
+  auto* record = new (std::nothrow) PluginInstance();
+  if (record == nullptr) return NPERR_OUT_OF_MEMORY_ERROR;
+  currentInstance = instance;
+  initFinishedFired = false;
+  try {
+    RunStartupSelfTest(instance);
+  } catch (...) {
+    // The self-test only reports; the instance is created all the same.
+  }
+  instance->pdata = record;
+  return NPERR_NO_ERROR;
+}
+
+NPError NPP_SetWindow(NPP instance, NPWindow* window) {
+  if (instance == nullptr) return NPERR_INVALID_INSTANCE_ERROR;
+  if (window == nullptr || instance->pdata == nullptr) return NPERR_GENERIC_ERROR;
+  PluginInstance& record = *RecordOf(instance);
+  if (!record.windowTaken && window->window != nullptr) {
+    record.pluginWindow = static_cast<HWND>(window->window);
+    record.windowTaken = true;
+  }
+  return NPERR_NO_ERROR;
+}
+
+NPError NPP_GetValue(NPP instance, NPPVariable variable, void* value) {
+  if (instance == nullptr) return NPERR_INVALID_INSTANCE_ERROR;
+  if (instance->pdata == nullptr || value == nullptr) return NPERR_GENERIC_ERROR;
+  switch (variable) {
+    case NPPVpluginNameString:
+      *static_cast<const char**>(value) = kPluginName;
+      return NPERR_NO_ERROR;
+    case NPPVpluginDescriptionString:
+      *static_cast<const char**>(value) = kPluginDescription;
+      return NPERR_NO_ERROR;
+    case NPPVpluginScriptableNPObject:
+      try {
+        *static_cast<NPObject**>(value) = ScriptableObjectFor(instance, *RecordOf(instance));
+      } catch (...) {
+        *static_cast<NPObject**>(value) = nullptr;
+      }
+      return NPERR_NO_ERROR;
+    default:
+      return NPERR_GENERIC_ERROR;
+  }
+}
+
+NPError NPP_Destroy(NPP instance, NPSavedData**) {
+  if (instance == nullptr) return NPERR_INVALID_INSTANCE_ERROR;
+  PluginInstance* record = RecordOf(instance);
+  if (record != nullptr) {
+    record->pluginWindow = nullptr;
+    record->windowTaken = false;
+    if (record->scriptableObject != nullptr) BrowserFuncs.releaseobject(record->scriptableObject);
+    delete record;
+    instance->pdata = nullptr;
+  }
+  return NPERR_NO_ERROR;
+}

@@ -1,0 +1,13 @@
+#include "scripting/ConstructablePluginObject.h"
+
+#include "plugin/BrowserFuncs.h"
+#include "scripting/Diagnostics.h"
+#include "scripting/PluginClasses.h"
+
+bool ConstructablePluginObject::Construct(const NPVariant*, uint32_t, NPVariant* result) {
+  PrintDiagnostic("Creating new ConstructablePluginObject!\n");
+  NPObject* created = BrowserFuncs.createobject(npp, &constructablePluginClass);
+  if (created == nullptr) return false;
+  OBJECT_TO_NPVARIANT(created, *result);  // the browser owns this reference
+  return true;
+}

@@ -1,0 +1,8 @@
+#include "scripting/Diagnostics.h"
+
+#include <cstdio>
+
+void PrintDiagnostic(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}

@@ -1,0 +1,54 @@
+// The page's scriptable object and the state that the device commands share.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scripting/ScriptablePluginObjectBase.h"
+
+class CScribe;
+
+class ScriptablePluginObject : public ScriptablePluginObjectBase {
+ public:
+  explicit ScriptablePluginObject(NPP instance);
+  ~ScriptablePluginObject() override;
+
+  bool HasMethod(NPIdentifier name) override;
+  bool Invoke(NPIdentifier name, const NPVariant* args, uint32_t argCount,
+              NPVariant* result) override;
+  bool InvokeDefault(const NPVariant* args, uint32_t argCount, NPVariant* result) override;
+  bool HasProperty(NPIdentifier name) override;
+  bool GetProperty(NPIdentifier name, NPVariant* result) override;
+  bool SetProperty(NPIdentifier name, const NPVariant* value) override;
+
+  // Opens "SetHWND" for the plug-in's own hand-over of its window. A page
+  // that sets the property at any other time is refused: it could point the
+  // camera's video and event messages at any window on the desktop.
+  class WindowHandOver {
+   public:
+    explicit WindowHandOver(ScriptablePluginObject& object) : object_(object) {
+      object_.windowHandOverOpen_ = true;
+    }
+    ~WindowHandOver() { object_.windowHandOverOpen_ = false; }
+    WindowHandOver(const WindowHandOver&) = delete;
+    WindowHandOver& operator=(const WindowHandOver&) = delete;
+
+   private:
+    ScriptablePluginObject& object_;
+  };
+
+  CScribe* operationLog = nullptr;
+  HWND windowHandle = nullptr;
+  std::wstring lastMessage;
+  std::wstring versionText;
+  std::vector<std::unique_ptr<wchar_t[]>> argumentTexts;
+
+ private:
+  bool windowHandOverOpen_ = false;
+};
+
+// "bar" reads 17 first and grows by 5 at every read, across all objects.
+extern int32_t barCounter;

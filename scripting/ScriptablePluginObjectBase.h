@@ -1,0 +1,26 @@
+// The base of the plug-in's NPObjects: one virtual operation per NPClass
+// member, each refusing by default.
+#pragma once
+
+#include "npapi/NpRuntime.h"
+
+class ScriptablePluginObjectBase : public NPObject {
+ public:
+  explicit ScriptablePluginObjectBase(NPP instance) : npp(instance) {}
+  virtual ~ScriptablePluginObjectBase() = default;
+  ScriptablePluginObjectBase(const ScriptablePluginObjectBase&) = delete;
+  ScriptablePluginObjectBase& operator=(const ScriptablePluginObjectBase&) = delete;
+
+  virtual void Invalidate() {}
+  virtual bool HasMethod(NPIdentifier) { return false; }
+  virtual bool Invoke(NPIdentifier, const NPVariant*, uint32_t, NPVariant*) { return false; }
+  virtual bool InvokeDefault(const NPVariant*, uint32_t, NPVariant*) { return false; }
+  virtual bool HasProperty(NPIdentifier) { return false; }
+  virtual bool GetProperty(NPIdentifier, NPVariant*) { return false; }
+  virtual bool SetProperty(NPIdentifier, const NPVariant*) { return false; }
+  virtual bool RemoveProperty(NPIdentifier) { return false; }
+  virtual bool Enumerate(NPIdentifier**, uint32_t*) { return false; }
+  virtual bool Construct(const NPVariant*, uint32_t, NPVariant*) { return false; }
+
+  NPP npp;
+};
