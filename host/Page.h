@@ -1,0 +1,79 @@
+// A page: its window object with script properties, the page functions a
+// test defines (each call is recorded), and the browser window that the
+// page's plug-in windows are children of.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/Browser.h"
+
+namespace host {
+
+// A script value as a page function received it, copied out of the call.
+struct RecordedValue {
+  NPVariantType type = NPVariantType_Void;
+  bool boolValue = false;
+  int32_t intValue = 0;
+  double doubleValue = 0;
+  std::string stringValue;  // the String's bytes, exactly as passed
+  NPObject* objectValue = nullptr;  // not retained: for comparison only
+};
+
+struct RecordedCall {
+  std::vector<RecordedValue> args;
+};
+
+class Page {
+ public:
+  explicit Page(Browser& browser);
+  ~Page();  // unloads
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
+
+  Browser& browser() { return browser_; }
+  // The page's window object (not retained for the caller). Its property
+  // "window" is the object itself.
+  NPObject* WindowObject() const { return window_; }
+  HWND BrowserWindow() const { return browserWindow_; }
+
+  // Defines window.<name> as a page function that records its calls.
+  void DefineFunction(const std::string& name);
+  const std::vector<RecordedCall>& CallsOf(const std::string& name) const;
+  // Makes window.<name> hold `value` and ignore every later assignment, as a
+  // read-only property of a page does.
+  void SetReadOnlyProperty(const std::string& name, const NPVariant& value);
+
+  bool HasProperty(const std::string& name) const;
+  // The value of window.<name> (borrowed; Void when absent).
+  NPVariant Property(const std::string& name) const;
+
+  // Drops every property (their references and blocks go back), as leaving
+  // the page does; the window object goes when its last reference does.
+  void Unload();
+
+  // Called by the window object's class.
+  bool GetWindowProperty(NPIdentifier name, NPVariant* result);
+  bool SetWindowProperty(NPIdentifier name, const NPVariant& value);
+  bool RemoveWindowProperty(NPIdentifier name);
+  bool HasWindowProperty(NPIdentifier name) const;
+  bool InvokeWindowFunction(NPIdentifier name, const NPVariant* args, uint32_t argCount,
+                            NPVariant* result);
+  void RecordCall(const std::string& function, const NPVariant* args, uint32_t argCount);
+
+ private:
+  struct PropertySlot {
+    NPVariant value;
+    bool readOnly = false;
+  };
+  Browser& browser_;
+  NPObject* window_ = nullptr;
+  HWND browserWindow_ = nullptr;
+  std::map<std::string, PropertySlot> properties_;
+  std::map<std::string, std::vector<RecordedCall>> calls_;
+};
+
+}  // namespace host

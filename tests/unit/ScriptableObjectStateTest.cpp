@@ -1,0 +1,113 @@
+// The scriptable object's own state: the window handle that reaches it, and
+// the instance it is made for.
+#include <gtest/gtest.h>
+
+#include "host/Browser.h"
+#include "host/Page.h"
+#include "plugin/BrowserFuncs.h"
+#include "plugin/PluginCallbacks.h"
+#include "plugin/PluginInstance.h"
+#include "scripting/MethodIdentifiers.h"
+#include "scripting/PluginClasses.h"
+#include "scripting/ScriptablePluginObject.h"
+
+extern "C" NPError OSCALL NP_Initialize(NPNetscapeFuncs* browserFuncs);
+
+namespace {
+
+class ScriptableObjectStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table = browser.FunctionTable();
+    ASSERT_EQ(NP_Initialize(&table), NPERR_NO_ERROR);
+    page = std::make_unique<host::Page>(browser);
+    for (NPP_t& npp : npps) {
+      browser.AttachPage(&npp, page.get());
+      ::testing::internal::CaptureStdout();
+      ASSERT_EQ(NPP_New(nullptr, &npp, NP_EMBED, 0, nullptr, nullptr, nullptr), NPERR_NO_ERROR);
+      ::testing::internal::GetCapturedStdout();
+    }
+  }
+  void TearDown() override {
+    for (NPObject* o : held) browser.ReleaseObject(o);
+    for (NPP_t& npp : npps) {
+      NPP_Destroy(&npp, nullptr);
+      browser.DetachPage(&npp);
+    }
+    page.reset();
+    EXPECT_EQ(browser.Problems(), "");
+  }
+
+  ScriptablePluginObject* ObjectOf(NPP_t& npp) {
+    NPObject* object = nullptr;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(NPP_GetValue(&npp, NPPVpluginScriptableNPObject, &object), NPERR_NO_ERROR);
+    ::testing::internal::GetCapturedStdout();
+    if (object != nullptr) held.push_back(object);
+    return static_cast<ScriptablePluginObject*>(object);
+  }
+
+  bool SetHwnd(ScriptablePluginObject* object, const NPVariant& value, std::string* printed) {
+    ::testing::internal::CaptureStdout();
+    const bool ok = object->_class->setProperty(object, MethodIdentifiers[kSetHWND], &value);
+    *printed = ::testing::internal::GetCapturedStdout();
+    return ok;
+  }
+
+  host::Browser browser;
+  NPNetscapeFuncs table = {};
+  std::unique_ptr<host::Page> page;
+  NPP_t npps[2] = {};
+  std::vector<NPObject*> held;
+};
+
+TEST_F(ScriptableObjectStateTest, StartsEmpty) {
+  NPObject* raw = BrowserFuncs.createobject(&npps[0], &scriptablePluginClass);
+  auto* object = static_cast<ScriptablePluginObject*>(raw);
+  EXPECT_EQ(object->npp, &npps[0]);
+  EXPECT_EQ(object->operationLog, nullptr);
+  EXPECT_EQ(object->windowHandle, nullptr);
+  EXPECT_TRUE(object->lastMessage.empty());
+  EXPECT_TRUE(object->versionText.empty());
+  EXPECT_TRUE(object->argumentTexts.empty());
+  EXPECT_EQ(MethodIdentifiers[kMatchFinger], browser.StringIdentifier("MatchFinger"));
+  browser.ReleaseObject(raw);
+}
+
+TEST_F(ScriptableObjectStateTest, WindowHandleArrivesOnlyThroughTheHandOver) {
+  ScriptablePluginObject* object = ObjectOf(npps[0]);
+  std::string printed;
+  {
+    ScriptablePluginObject::WindowHandOver handOver(*object);
+    EXPECT_TRUE(SetHwnd(object, host::IntArg(12345), &printed));
+  }
+  EXPECT_EQ(printed, "HWND set\n");
+  EXPECT_EQ(object->windowHandle, reinterpret_cast<HWND>(12345));
+
+  // Outside the hand-over a page's assignment is refused and changes nothing.
+  EXPECT_FALSE(SetHwnd(object, host::IntArg(777), &printed));
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(object->windowHandle, reinterpret_cast<HWND>(12345));
+  {
+    ScriptablePluginObject::WindowHandOver handOver(*object);
+    EXPECT_FALSE(SetHwnd(object, host::DoubleArg(777.0), &printed)) << "integers only";
+  }
+  EXPECT_EQ(object->windowHandle, reinterpret_cast<HWND>(12345));
+}
+
+TEST_F(ScriptableObjectStateTest, ObjectIsMadeOnItsOwnInstanceAndGetsItsWindow) {
+  HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 64, 48, nullptr, nullptr,
+                                nullptr, nullptr);
+  NPWindow npWindow = {};
+  npWindow.window = window;
+  ASSERT_EQ(NPP_SetWindow(&npps[0], &npWindow), NPERR_NO_ERROR);
+
+  ScriptablePluginObject* first = ObjectOf(npps[0]);
+  EXPECT_EQ(first->npp, &npps[0]) << "not the most recently created instance";
+  EXPECT_EQ(currentInstance, &npps[1]);
+  EXPECT_EQ(first->windowHandle, window);
+  EXPECT_EQ(ObjectOf(npps[1])->windowHandle, nullptr);
+  DestroyWindow(window);
+}
+
+}  // namespace
