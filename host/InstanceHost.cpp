@@ -1,27 +1,8 @@
 #include "host/InstanceHost.h"
 
+#include "host/HostWindows.h"
+
 namespace host {
-namespace {
-
-const wchar_t kPluginWindowClass[] = L"npVistrelHostPluginWindow";
-
-HWND CreatePluginWindow(HWND parent, int width, int height) {
-  static bool registered = false;
-  HINSTANCE module = GetModuleHandleW(nullptr);
-  if (!registered) {
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = module;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = kPluginWindowClass;
-    registered = RegisterClassExW(&wc) != 0;
-  }
-  return CreateWindowExW(0, kPluginWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0,
-                         0, width, height, parent, nullptr, module, nullptr);
-}
-
-}  // namespace
 
 InstanceHost::InstanceHost(PluginModule& module, Page& page) : module_(module), page_(page) {
   npp_.ndata = this;

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "host/HostWindows.h"
+
 namespace host {
 namespace {
 
@@ -78,34 +80,12 @@ NPClass functionClass = {NP_CLASS_STRUCT_VERSION_CTOR,
                          nullptr,
                          nullptr};
 
-const wchar_t kBrowserWindowClass[] = L"npVistrelHostBrowserWindow";
-
-HWND CreateBrowserWindow() {
-  static bool registered = false;
-  HINSTANCE module = GetModuleHandleW(nullptr);
-  if (!registered) {
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = module;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = kBrowserWindowClass;
-    registered = RegisterClassExW(&wc) != 0;
-  }
-  // A popup stands for the browser's content area. (Wine waits for a window
-  // manager when a framed top-level window goes, which costs seconds each.)
-  return CreateWindowExW(WS_EX_TOOLWINDOW, kBrowserWindowClass, L"npVistrel host", WS_POPUP, 0,
-                         0, 1024, 768, nullptr, nullptr, module, nullptr);
-}
-
 }  // namespace
 
 Page::Page(Browser& browser) : browser_(browser) {
   window_ = browser_.CreateObject(nullptr, &windowClass);
   if (window_ != nullptr) static_cast<PageObject*>(window_)->page = this;
   browserWindow_ = CreateBrowserWindow();
-  if (browserWindow_ != nullptr) ShowWindow(browserWindow_, SW_SHOWNOACTIVATE);
 }
 
 Page::~Page() {

@@ -2,7 +2,10 @@
 // resource, as a browser meets them.
 #include <windows.h>
 
+#include <cctype>
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "tests/plugin/PluginFixture.h"
 
@@ -106,6 +109,28 @@ TEST_F(EntryPointsTest, StreamAndEventCallbacksAcceptAndIgnore) {
   f.asfile(&instance, &stream, "C:\\x");
   f.print(&instance, nullptr);
   f.urlnotify(&instance, "http://x/", 0, nullptr);
+}
+
+// Nothing of the toolchain's runtime may have to be shipped beside the DLL.
+TEST_F(EntryPointsTest, ImportsOnlySystemLibraries) {
+  auto* base = reinterpret_cast<const BYTE*>(module.Module());
+  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  ASSERT_NE(dir.VirtualAddress, 0u);
+  std::vector<std::string> imports;
+  for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
+       d->Name != 0; ++d) {
+    std::string name = reinterpret_cast<const char*>(base + d->Name);
+    for (char& ch : name) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+    imports.push_back(name);
+  }
+  const std::set<std::string> allowed = {
+      "kernel32.dll", "user32.dll",   "gdi32.dll",   "msvcrt.dll", "shlwapi.dll",
+      "shell32.dll",  "version.dll",  "advapi32.dll", "ole32.dll",
+      "qelcamerainterface.dll", "scribe.dll"};
+  for (const std::string& name : imports) EXPECT_EQ(allowed.count(name), 1u) << name;
+  EXPECT_FALSE(imports.empty());
 }
 
 TEST(VersionResourceTest, RegistersTheMimeTypeAndVersion) {
