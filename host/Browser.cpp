@@ -203,12 +203,6 @@ uint32_t Browser::ReferenceCount(NPObject* object) const {
 
 size_t Browser::LiveObjectCount() const { return liveObjects_.size(); }
 
-size_t Browser::LiveObjectCount(const NPClass* aClass) const {
-  size_t n = 0;
-  for (NPObject* o : liveObjects_) n += o->_class == aClass ? 1 : 0;
-  return n;
-}
-
 size_t Browser::OutstandingBlocks() const { return blocks_.size(); }
 
 int Browser::CallCount(const std::string& member) const {
@@ -252,24 +246,6 @@ NPVariant IntArg(int32_t value) {
 NPVariant DoubleArg(double value) {
   NPVariant v;
   DOUBLE_TO_NPVARIANT(value, v);
-  return v;
-}
-
-NPVariant BoolArg(bool value) {
-  NPVariant v;
-  BOOLEAN_TO_NPVARIANT(value, v);
-  return v;
-}
-
-NPVariant NullArg() {
-  NPVariant v;
-  NULL_TO_NPVARIANT(v);
-  return v;
-}
-
-NPVariant ObjectArg(NPObject* object) {
-  NPVariant v;
-  OBJECT_TO_NPVARIANT(object, v);
   return v;
 }
 

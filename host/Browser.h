@@ -100,7 +100,6 @@ class Browser {
   bool IsLive(NPObject* object) const;
   uint32_t ReferenceCount(NPObject* object) const;  // 0 for an object not alive
   size_t LiveObjectCount() const;
-  size_t LiveObjectCount(const NPClass* aClass) const;
   size_t OutstandingBlocks() const;
   size_t BadReleases() const { return badReleases_; }
   size_t BadFrees() const { return badFrees_; }
@@ -156,8 +155,5 @@ class OwnedVariant {
 NPVariant StringArg(const std::string& utf8);
 NPVariant IntArg(int32_t value);
 NPVariant DoubleArg(double value);
-NPVariant BoolArg(bool value);
-NPVariant NullArg();
-NPVariant ObjectArg(NPObject* object);
 
 }  // namespace host

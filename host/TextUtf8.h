@@ -1,4 +1,4 @@
-// UTF-8 and UTF-16 conversions for the host's own texts.
+// UTF-16 to UTF-8 for the host's own texts.
 #pragma once
 
 #include <string>
@@ -6,6 +6,5 @@
 namespace host {
 
 std::string WideToUtf8(const std::wstring& text);
-std::wstring Utf8ToWide(const std::string& text);
 
 }  // namespace host

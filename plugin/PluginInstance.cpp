@@ -26,8 +26,7 @@ void HandOverWindow(NPP instance, NPObject* object, HWND window) {
   ScriptablePluginObject::WindowHandOver handOver(*scriptable);
   NPVariant value;
   INT32_TO_NPVARIANT(static_cast<int32_t>(reinterpret_cast<intptr_t>(window)), value);
-  NPIdentifier property = BrowserFuncs.getstringidentifier("SetHWND");
-  BrowserFuncs.setproperty(instance, object, property, &value);
+  BrowserFuncs.setproperty(instance, object, MethodIdentifiers[kSetHWND], &value);
 }
 
 // The object is created on the instance it serves: an object made on another

@@ -19,11 +19,8 @@ ScriptablePluginObject::ScriptablePluginObject(NPP instance)
   FillMethodIdentifiers();
 }
 
-ScriptablePluginObject::~ScriptablePluginObject() {
-  argumentTexts.clear();
-  lastMessage.clear();
-  versionText.clear();
-}
+// The argument buffers and texts are owned members and go with the object.
+ScriptablePluginObject::~ScriptablePluginObject() = default;
 
 bool ScriptablePluginObject::HasMethod(NPIdentifier name) { return IsMethodName(name); }
 
