@@ -1,0 +1,70 @@
+// The control interface of our simulated camera SDK (the simulator's
+// QelCameraInterface.dll): exports of its own, beside the Qel_ operations,
+// with which a test or the console sets what the SDK answers and reads back
+// what it was asked. The vendor's DLL has none of these.
+//
+// All state is process-wide. QelSim_Reset restores the defaults:
+// - every int operation answers 1 (success), Qel_GetDeviceCount answers 1;
+// - Qel_GetLastError reports code 0 and an empty text;
+// - the resolution list is 640x480, 1280x720, 1920x1080;
+// - card fields, barcodes and device details are empty, the Base64 text is
+//   empty, the similarity is 0; no misbehaviour; the journal is empty.
+#pragma once
+
+#if defined(QEL_BUILDING_SDK)
+#define QELSIM_API extern "C" __declspec(dllexport)
+#else
+#define QELSIM_API extern "C" __declspec(dllimport)
+#endif
+
+// Misbehaviours that a faulty SDK shows, as flags for QelSim_SetMisbehaviour.
+enum QelSimMisbehaviour : int {
+  kQelSimNone = 0,
+  // Every text the SDK writes into a caller's buffer (card fields, barcode
+  // type and value, device details, error text) fills the buffer's whole
+  // capacity with 'X' and writes no terminator.
+  kQelSimUnterminatedTexts = 1,
+};
+
+QELSIM_API void __cdecl QelSim_Reset();
+
+// The int result of an operation from now on, by its name ("Qel_StartDevice");
+// 0 makes it fail. For Qel_GetDeviceCount the result is the device count.
+// false: no such int operation.
+QELSIM_API bool __cdecl QelSim_SetResult(const char* operation, int result);
+// Results the operation gives for its next calls, one each, in order, before
+// it goes back to its standing result.
+QELSIM_API bool __cdecl QelSim_QueueResults(const char* operation, const int* results, int count);
+
+// What Qel_GetLastError reports.
+QELSIM_API void __cdecl QelSim_SetLastError(int code, const wchar_t* text);
+
+// The resolution list: count pairs of width and height.
+QELSIM_API void __cdecl QelSim_SetResolutions(const int* widthHeightPairs, int count);
+// One identity-card field (QelCardField) as Qel_ReadIDCard delivers it.
+QELSIM_API void __cdecl QelSim_SetCardField(int field, const wchar_t* text);
+// The barcodes Qel_RecognizeBarcode reports, entry by entry.
+QELSIM_API void __cdecl QelSim_ClearBarcodes();
+QELSIM_API void __cdecl QelSim_AddBarcode(const wchar_t* type, const wchar_t* value);
+// The text of a device detail kind (0 to 3).
+QELSIM_API void __cdecl QelSim_SetDeviceDetail(int kind, const wchar_t* text);
+// The 8-bit text Qel_GetBase64String delivers; Qel_EncodeBase64 reports its
+// length unless QelSim_SetBase64Length overrides it (any value, negative or
+// huge included; the delivered text is then cut or left as it is).
+QELSIM_API void __cdecl QelSim_SetBase64(const char* text);
+QELSIM_API void __cdecl QelSim_SetBase64Length(int length);
+// The score Qel_FaceVertify writes.
+QELSIM_API void __cdecl QelSim_SetSimilarity(int similarity);
+// A combination of QelSimMisbehaviour flags.
+QELSIM_API void __cdecl QelSim_SetMisbehaviour(int flags);
+
+// The journal: one line per Qel_ call, in order, as
+//   Qel_StartDevice(0, 0x0001002A)
+// ints in decimal, window handles as 0x and eight upper-case hex digits,
+// texts in double quotes as given (null for a null pointer), output ints as
+// & followed by the value found on entry (&-1), output buffers as "buffer".
+// Lines are separated by '\n'. Copies the journal into text (capacity in
+// wide characters, terminator included) when it fits; returns the length
+// the whole journal needs, terminator excluded.
+QELSIM_API int __cdecl QelSim_ReadJournal(wchar_t* text, int capacity);
+QELSIM_API void __cdecl QelSim_ClearJournal();
