@@ -1,9 +1,68 @@
-// The dispatch of script calls to the device commands.
+// The dispatch of script calls to the device commands: the only place where
+// script values become texts and command results become script values.
+#include <vector>
+
+#include "log/LogText.h"
 #include "scripting/MethodIdentifiers.h"
+#include "scripting/MethodTable.h"
+#include "scripting/ScriptString.h"
 #include "scripting/ScriptablePluginObject.h"
 
-bool ScriptablePluginObject::Invoke(NPIdentifier name, const NPVariant*, uint32_t, NPVariant*) {
+namespace {
+const wchar_t kInvokeName[] = L"ScriptablePluginObject::Invoke";
+}  // namespace
+
+bool ScriptablePluginObject::PrepareArgumentTexts(const NPVariant* args, uint32_t argCount) {
+  if (argCount > 0 && args == nullptr) return false;
+  if (argumentTexts.size() < argCount) argumentTexts.resize(argCount);
+  for (uint32_t i = 0; i < argCount; ++i) {
+    if (NPVARIANT_IS_STRING(args[i])) {
+      std::unique_ptr<wchar_t[]> text = WideTextOf(NPVARIANT_TO_STRING(args[i]));
+      if (!text) return false;
+      argumentTexts[i] = std::move(text);
+    } else {
+      argumentTexts[i].reset();
+    }
+  }
+  return true;
+}
+
+bool ScriptablePluginObject::Invoke(NPIdentifier name, const NPVariant* args, uint32_t argCount,
+                                    NPVariant* result) {
+  if (!PrepareArgumentTexts(args, argCount)) return false;
+  const MethodEntry* method = FindDeviceMethod(name);
   // "foo" takes any arguments, does nothing and leaves the result untouched.
-  // The device commands are connected here as they are built.
-  return name != nullptr && name == MethodIdentifiers[kFoo];
+  if (method == nullptr) return name != nullptr && name == MethodIdentifiers[kFoo];
+
+  if (argCount != method->argumentCount) {
+    if (method->countRule != CountRule::kRefuseSilently) {
+      const std::wstring message = method->countMessage;
+      WriteLogLine(GetShortMethodName(kInvokeName), message);
+    }
+    if (method->countRule != CountRule::kLogAndRun) {
+      INT32_TO_NPVARIANT(-4, *result);
+      return true;
+    }
+  }
+
+  std::vector<const wchar_t*> texts(method->argumentCount, nullptr);
+  for (uint32_t i = 0; i < method->argumentCount && i < argumentTexts.size(); ++i)
+    texts[i] = argumentTexts[i].get();
+
+  switch (method->result) {
+    case ResultKind::kCode:
+      if (method->code != nullptr) INT32_TO_NPVARIANT(method->code(*this, texts.data()), *result);
+      return true;
+    case ResultKind::kText:
+      if (method->text == nullptr) return true;
+      return MakeScriptString(method->text(*this, texts.data()), result);
+    case ResultKind::kVoid:
+      if (method->code != nullptr) method->code(*this, texts.data());
+      VOID_TO_NPVARIANT(*result);
+      return true;
+    case ResultKind::kUntouched:
+      if (method->code != nullptr) method->code(*this, texts.data());
+      return true;
+  }
+  return true;
 }

@@ -44,12 +44,3 @@ void FillMethodIdentifiers() {
   for (size_t i = 0; i < kMethodIdCount; ++i)
     MethodIdentifiers[i] = BrowserFuncs.getstringidentifier(MethodNames[i]);
 }
-
-bool IsMethodName(NPIdentifier name) {
-  if (name == nullptr) return false;
-  for (size_t i = 0; i < kMethodIdCount; ++i) {
-    if (i == kBar || i == kPluginType || i == kSetHWND) continue;
-    if (MethodIdentifiers[i] == name) return true;
-  }
-  return false;
-}

@@ -47,6 +47,3 @@ extern NPIdentifier MethodIdentifiers[kMethodIdCount];
 // Asks the browser for every identifier; the browser interns names, so
 // refilling rewrites the same values.
 void FillMethodIdentifiers();
-
-// Whether the name is "foo" or one of the page's device commands.
-bool IsMethodName(NPIdentifier name);

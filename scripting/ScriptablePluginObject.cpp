@@ -5,6 +5,7 @@
 #include "plugin/BrowserFuncs.h"
 #include "scripting/Diagnostics.h"
 #include "scripting/MethodIdentifiers.h"
+#include "scripting/MethodTable.h"
 #include "scripting/PluginClasses.h"
 
 int32_t barCounter = 17;
@@ -22,7 +23,9 @@ ScriptablePluginObject::ScriptablePluginObject(NPP instance)
 // The argument buffers and texts are owned members and go with the object.
 ScriptablePluginObject::~ScriptablePluginObject() = default;
 
-bool ScriptablePluginObject::HasMethod(NPIdentifier name) { return IsMethodName(name); }
+bool ScriptablePluginObject::HasMethod(NPIdentifier name) {
+  return (name != nullptr && name == MethodIdentifiers[kFoo]) || FindDeviceMethod(name) != nullptr;
+}
 
 bool ScriptablePluginObject::HasProperty(NPIdentifier name) {
   return name == MethodIdentifiers[kBar] || name == MethodIdentifiers[kPluginType];

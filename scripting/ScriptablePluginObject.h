@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "commands/CommandState.h"
 #include "scripting/ScriptablePluginObjectBase.h"
 
-class CScribe;
-
-class ScriptablePluginObject : public ScriptablePluginObjectBase {
+// The command state (log writer, video window, last message, version text)
+// is the object's own: one per page element.
+class ScriptablePluginObject : public ScriptablePluginObjectBase, public CommandState {
  public:
   explicit ScriptablePluginObject(NPP instance);
   ~ScriptablePluginObject() override;
@@ -40,13 +41,15 @@ class ScriptablePluginObject : public ScriptablePluginObjectBase {
     ScriptablePluginObject& object_;
   };
 
-  CScribe* operationLog = nullptr;
-  HWND windowHandle = nullptr;
-  std::wstring lastMessage;
-  std::wstring versionText;
+  // Entry i: the wide text of argument i of the latest call that had one,
+  // or null when that argument was not a string.
   std::vector<std::unique_ptr<wchar_t[]>> argumentTexts;
 
  private:
+  // Brings argumentTexts up to date with a call's arguments; false when
+  // memory for a text cannot be had.
+  bool PrepareArgumentTexts(const NPVariant* args, uint32_t argCount);
+
   bool windowHandOverOpen_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "plugin/PluginInstance.h"
 #include "scripting/MethodIdentifiers.h"
 #include "scripting/PluginClasses.h"
+#include "scripting/ScriptString.h"
 #include "scripting/ScriptablePluginObject.h"
 
 extern "C" NPError OSCALL NP_Initialize(NPNetscapeFuncs* browserFuncs);
@@ -65,7 +66,7 @@ TEST_F(ScriptableObjectStateTest, StartsEmpty) {
   NPObject* raw = BrowserFuncs.createobject(&npps[0], &scriptablePluginClass);
   auto* object = static_cast<ScriptablePluginObject*>(raw);
   EXPECT_EQ(object->npp, &npps[0]);
-  EXPECT_EQ(object->operationLog, nullptr);
+  EXPECT_FALSE(object->operationLog);
   EXPECT_EQ(object->windowHandle, nullptr);
   EXPECT_TRUE(object->lastMessage.empty());
   EXPECT_TRUE(object->versionText.empty());
@@ -108,6 +109,74 @@ TEST_F(ScriptableObjectStateTest, ObjectIsMadeOnItsOwnInstanceAndGetsItsWindow) 
   EXPECT_EQ(first->windowHandle, window);
   EXPECT_EQ(ObjectOf(npps[1])->windowHandle, nullptr);
   DestroyWindow(window);
+}
+
+TEST_F(ScriptableObjectStateTest, ArgumentTextsKeepPositionsThatALaterCallDidNotReach) {
+  ScriptablePluginObject* object = ObjectOf(npps[0]);
+  auto call = [&](const std::vector<NPVariant>& args) {
+    NPVariant result;
+    VOID_TO_NPVARIANT(result);
+    EXPECT_TRUE(object->_class->invoke(object, MethodIdentifiers[kFoo], args.data(),
+                                       static_cast<uint32_t>(args.size()), &result));
+  };
+  auto text = [&](size_t i) -> std::wstring {
+    const wchar_t* t = object->argumentTexts[i].get();
+    return t == nullptr ? L"<none>" : t;
+  };
+  call({host::StringArg("a"), host::StringArg(u8"中文"), host::StringArg("")});
+  call({host::StringArg("x")});
+  ASSERT_EQ(object->argumentTexts.size(), 3u);
+  EXPECT_EQ(text(0), L"x");
+  EXPECT_EQ(text(1), L"中文");
+  EXPECT_EQ(text(2), L"");
+  call({host::StringArg("y"), host::IntArg(5)});
+  EXPECT_EQ(text(0), L"y");
+  EXPECT_EQ(text(1), L"<none>");
+  EXPECT_EQ(text(2), L"");
+}
+
+TEST_F(ScriptableObjectStateTest, CommandsKeepTheirPreparationOrFailureTextInLastMessage) {
+  ScriptablePluginObject* object = ObjectOf(npps[0]);
+  auto start = [&](const char* index) {
+    const NPVariant arg = host::StringArg(index);
+    NPVariant result;
+    VOID_TO_NPVARIANT(result);
+    EXPECT_TRUE(object->_class->invoke(object, MethodIdentifiers[kStartDevice], &arg, 1, &result));
+    return result.value.intValue;
+  };
+  EXPECT_EQ(start("4"), 0);
+  EXPECT_EQ(object->lastMessage, L"准备启动设备 4");
+  EXPECT_EQ(start("4b"), -4);
+  EXPECT_EQ(object->lastMessage, L"启动设备失败(Error-4)");
+}
+
+TEST_F(ScriptableObjectStateTest, ScriptStringsAreUtf8BlocksOfTheBrowser) {
+  struct Case {
+    std::wstring wide;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {L"", ""},
+      {L"3.0.47.0", "3.0.47.0"},
+      {L"中文é丂", u8"中文é丂"},
+      {L"𠀀", u8"𠀀"},
+  };
+  for (const Case& c : cases) {
+    NPVariant result;
+    VOID_TO_NPVARIANT(result);
+    ASSERT_TRUE(MakeScriptString(c.wide, &result));
+    ASSERT_EQ(result.type, NPVariantType_String);
+    const NPString& s = NPVARIANT_TO_STRING(result);
+    EXPECT_EQ(std::string(s.UTF8Characters, s.UTF8Length), c.utf8);
+    EXPECT_EQ(s.UTF8Characters[s.UTF8Length], '\0');
+    browser.ReleaseVariantValue(&result);
+  }
+  browser.refusals.memAlloc = true;
+  NPVariant result;
+  INT32_TO_NPVARIANT(7, result);
+  EXPECT_FALSE(MakeScriptString(L"x", &result));
+  EXPECT_EQ(result.type, NPVariantType_Int32) << "untouched";
+  browser.refusals.memAlloc = false;
 }
 
 }  // namespace

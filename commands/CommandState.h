@@ -1,0 +1,28 @@
+// What the device commands share on the page's scriptable object: the
+// operation log, the video window, the last preparation or failure text and
+// the plug-in's version text.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "log/Scribe.h"
+
+struct CommandState {
+  // Created by the first successful InitDevice and kept from then on, also
+  // while stopped; it goes with the object.
+  std::unique_ptr<CScribe> operationLog;
+  HWND windowHandle = nullptr;
+  std::wstring lastMessage;
+  std::wstring versionText;
+
+  // Hands one line, the method name, the full-width colon and the message,
+  // to the log writer; dropped while there is none.
+  void WriteLogLine(std::wstring methodName, std::wstring message);
+};
+
+// A command's argument texts in page order; a null entry is an argument that
+// the page passed as anything but a string.
+using CommandArguments = const wchar_t* const*;
