@@ -9,6 +9,18 @@
 // \uXXXX, so one call is always one line. Lines given while the writer is
 // stopped (also before the first StartWriteLog) are dropped. A log that
 // cannot be written never reports an error to the caller and never throws.
+//
+// In detail:
+// - The characters written as \uXXXX (four upper-case hex digits) are
+//   U+0000-U+001F, U+007F and the line breaks U+0085, U+2028 and U+2029;
+//   nothing else is escaped (a backslash stays a backslash). An unpaired
+//   surrogate is written as U+FFFD. The file has no byte-order mark.
+// - The file of a line is the one of the local date in the line's own time
+//   stamp. It is opened for appending, written and closed for every line, so
+//   a folder or file deleted meanwhile is simply made again.
+// - A null or empty folder gives a writer that writes nothing; a relative
+//   folder is taken from the current folder at construction.
+// - One writer may be used from several threads at once.
 #pragma once
 
 #if defined(SCRIBE_BUILDING_DLL)
@@ -29,9 +41,10 @@ class SCRIBE_API CScribe {
   // Starts logging; false when the folder cannot be made (lines are still
   // tried, in case it appears).
   bool StartWriteLog();
-  // Stops logging; later lines are dropped until the next start.
+  // Stops logging; later lines are dropped until the next start. Always true.
   bool StopWriteLog();
-  // Writes one line; the text is the whole line, null-terminated.
+  // Writes one line; the text is the whole line, null-terminated. A null
+  // text is ignored.
   void WriteLog(const wchar_t* line);
 
  private:

@@ -9,6 +9,12 @@
 // - the resolution list is 640x480, 1280x720, 1920x1080;
 // - card fields, barcodes and device details are empty, the Base64 text is
 //   empty, the similarity is 0; no misbehaviour; the journal is empty.
+//
+// Every Qel_ call takes one result (the first queued, else the standing one)
+// and writes its data only when that result is a success. Null pointers are
+// never written to. The simulator has no camera and touches no files: no
+// live video, no messages to the window, no photo file from Qel_ReadIDCard,
+// no captured images; paths are only journaled.
 #pragma once
 
 #if defined(QEL_BUILDING_SDK)
@@ -33,7 +39,8 @@ QELSIM_API void __cdecl QelSim_Reset();
 // false: no such int operation.
 QELSIM_API bool __cdecl QelSim_SetResult(const char* operation, int result);
 // Results the operation gives for its next calls, one each, in order, before
-// it goes back to its standing result.
+// it goes back to its standing result. They queue behind those queued
+// earlier; false also when count is negative or results is null.
 QELSIM_API bool __cdecl QelSim_QueueResults(const char* operation, const int* results, int count);
 
 // What Qel_GetLastError reports.
@@ -50,7 +57,8 @@ QELSIM_API void __cdecl QelSim_AddBarcode(const wchar_t* type, const wchar_t* va
 QELSIM_API void __cdecl QelSim_SetDeviceDetail(int kind, const wchar_t* text);
 // The 8-bit text Qel_GetBase64String delivers; Qel_EncodeBase64 reports its
 // length unless QelSim_SetBase64Length overrides it (any value, negative or
-// huge included; the delivered text is then cut or left as it is).
+// huge included; the delivered text is then cut or left as it is). The
+// override holds until QelSim_Reset.
 QELSIM_API void __cdecl QelSim_SetBase64(const char* text);
 QELSIM_API void __cdecl QelSim_SetBase64Length(int length);
 // The score Qel_FaceVertify writes.
@@ -63,8 +71,10 @@ QELSIM_API void __cdecl QelSim_SetMisbehaviour(int flags);
 // ints in decimal, window handles as 0x and eight upper-case hex digits,
 // texts in double quotes as given (null for a null pointer), output ints as
 // & followed by the value found on entry (&-1), output buffers as "buffer".
-// Lines are separated by '\n'. Copies the journal into text (capacity in
-// wide characters, terminator included) when it fits; returns the length
-// the whole journal needs, terminator excluded.
+//   Qel_GetLastError(buffer, &-1)
+// A null output int or buffer shows as null. Lines are separated by '\n'
+// (none after the last). Copies the journal into text (capacity in wide
+// characters, terminator included) when it fits, else leaves text as it is;
+// returns the length the whole journal needs, terminator excluded.
 QELSIM_API int __cdecl QelSim_ReadJournal(wchar_t* text, int capacity);
 QELSIM_API void __cdecl QelSim_ClearJournal();
