@@ -58,3 +58,17 @@ int FinishCommand(CommandState& state, const CommandTexts& texts, int sdkResult)
   LogStep(state, texts.methodName, texts.successText);
   return 0;
 }
+
+int RunShapedCommand(CommandState& state, const ShapedCommand& command, CommandArguments args) {
+  const wchar_t* texts[4] = {};
+  for (unsigned i = 0; i < command.argumentCount && i < 4; ++i) texts[i] = args[i];
+  // Unused trailing arguments are ignored by the formatter.
+  LogPreparation(state, command.texts,
+                 FormatText(command.preparationFormat, texts[0], texts[1], texts[2], texts[3]));
+  int numbers[4] = {};
+  for (unsigned i = 0; i < command.argumentCount && i < 4; ++i) {
+    if ((command.numericMask & (1u << i)) == 0) continue;
+    if (!ReadNumericArguments(state, command.texts, {texts[i]}, &numbers[i])) return -4;
+  }
+  return FinishCommand(state, command.texts, command.callSdk(numbers, texts));
+}

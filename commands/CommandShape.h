@@ -37,3 +37,18 @@ int LastSdkErrorCode();
 
 // Logs a text under the command's short name.
 void LogStep(CommandState& state, const wchar_t* methodName, const std::wstring& message);
+
+// A command that is nothing but the shape: its texts, which of its arguments
+// are numbers, and its SDK call. The preparation format takes every argument
+// text in page order.
+struct ShapedCommand {
+  CommandTexts texts;
+  const wchar_t* preparationFormat;
+  unsigned argumentCount;  // at most 4
+  unsigned numericMask;    // bit i: argument i is a number
+  // The SDK call with the converted numbers (0 where not numeric) and the
+  // argument texts, in page order.
+  int (*callSdk)(const int* numbers, CommandArguments texts);
+};
+
+int RunShapedCommand(CommandState& state, const ShapedCommand& command, CommandArguments args);
