@@ -129,3 +129,16 @@ std::wstring CommandTest::WindowHandleText() const {
            static_cast<unsigned>(reinterpret_cast<uintptr_t>(instance->Window())));
   return text;
 }
+
+void LoggedCommandTest::SetUp() {
+  CommandTest::SetUp();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(Call("InitDevice").number, 0);
+  QelSim_ClearJournal();
+}
+
+std::vector<std::wstring> LoggedCommandTest::NewLogLines(size_t from) const {
+  const std::vector<std::wstring> lines = LogLines();
+  if (from >= lines.size()) return {};
+  return std::vector<std::wstring>(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
+}

@@ -46,4 +46,15 @@ class CommandTest : public PluginTest {
   std::wstring savedProfile_;
 };
 
+// The same after a successful InitDevice, so that every step is logged; the
+// journal starts empty.
+class LoggedCommandTest : public CommandTest {
+ protected:
+  void SetUp() override;
+  // The log lines written after the first `from` lines.
+  std::vector<std::wstring> NewLogLines(size_t from) const;
+};
+
+using Lines = std::vector<std::wstring>;
+
 std::wstring Utf8ToWide(const std::string& utf8);

@@ -4,22 +4,7 @@
 
 namespace {
 
-class LifecycleCommandsTest : public CommandTest {
- protected:
-  void SetUp() override {
-    CommandTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(Call("InitDevice").number, 0);
-    QelSim_ClearJournal();
-  }
-  std::vector<std::wstring> NewLogLines(size_t from) const {
-    const std::vector<std::wstring> lines = LogLines();
-    return std::vector<std::wstring>(lines.begin() + static_cast<std::ptrdiff_t>(from),
-                                     lines.end());
-  }
-};
-
-using Lines = std::vector<std::wstring>;
+using LifecycleCommandsTest = LoggedCommandTest;
 
 TEST_F(LifecycleCommandsTest, InitDeviceLogsTheVersionInTheProfileLogFolder) {
   EXPECT_TRUE(testing_util::IsFolder(LogFolder()));
