@@ -27,9 +27,8 @@ int QEL_CALL Qel_StartDevice(int device, HWND window) {
 }
 
 int QEL_CALL Qel_StopDevice(int device) {
-  return RunNoThrow(0, [&] {
-    return AnswerCall(QelOperation::StopDevice, JournalArguments().Int(device));
-  });
+  return RunNoThrow(
+      0, [&] { return AnswerCall(QelOperation::StopDevice, JournalArguments().Int(device)); });
 }
 
 int QEL_CALL Qel_ResizeVideo(int left, int top, int right, int bottom) {
@@ -108,8 +107,7 @@ int QEL_CALL Qel_CaptureImage(int device, const wchar_t* imagePath) {
 
 int QEL_CALL Qel_StartRecording(int device, const wchar_t* videoPath) {
   return RunNoThrow(0, [&] {
-    return AnswerCall(QelOperation::StartRecording,
-                      JournalArguments().Int(device).Text(videoPath));
+    return AnswerCall(QelOperation::StartRecording, JournalArguments().Int(device).Text(videoPath));
   });
 }
 

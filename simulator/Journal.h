@@ -11,9 +11,9 @@
 class JournalArguments {
  public:
   JournalArguments& Int(int value);
-  JournalArguments& Window(HWND window);  // 0x0001002A
-  JournalArguments& Text(const wchar_t* text);  // quoted as given, or null
-  JournalArguments& OutInt(const int* value);  // &-1, or null
+  JournalArguments& Window(HWND window);         // 0x0001002A
+  JournalArguments& Text(const wchar_t* text);   // quoted as given, or null
+  JournalArguments& OutInt(const int* value);    // &-1, or null
   JournalArguments& Buffer(const void* buffer);  // buffer, or null
 
   const std::wstring& Written() const { return text_; }

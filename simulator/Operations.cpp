@@ -6,15 +6,15 @@ namespace {
 
 // In the order of QelOperation.
 const char* const kOperationNames[kQelOperationCount] = {
-    "Qel_InitDevice",       "Qel_ReleaseDevice",     "Qel_GetDeviceCount",
-    "Qel_StartDevice",      "Qel_StopDevice",        "Qel_ResizeVideo",
-    "Qel_SetResolution",    "Qel_GetResolution",     "Qel_SetVideoAngle",
-    "Qel_SetCutPageType",   "Qel_SetColorMode",      "Qel_SetImageProperty",
-    "Qel_SetDeviceProperty", "Qel_CaptureImage",     "Qel_StartRecording",
-    "Qel_MakeMultiPageFile", "Qel_Merge2Images",     "Qel_ReadIDCard",
-    "Qel_EncodeBase64",     "Qel_GetBase64String",   "Qel_FaceVertify",
-    "Qel_RecognizeBarcode", "Qel_GetDeviceDetails",  "Qel_StartLivingRecognize",
-    "Qel_InitFingerRecognizer", "Qel_CaptureFinger", "Qel_MatchFinger",
+    "Qel_InitDevice",           "Qel_ReleaseDevice",    "Qel_GetDeviceCount",
+    "Qel_StartDevice",          "Qel_StopDevice",       "Qel_ResizeVideo",
+    "Qel_SetResolution",        "Qel_GetResolution",    "Qel_SetVideoAngle",
+    "Qel_SetCutPageType",       "Qel_SetColorMode",     "Qel_SetImageProperty",
+    "Qel_SetDeviceProperty",    "Qel_CaptureImage",     "Qel_StartRecording",
+    "Qel_MakeMultiPageFile",    "Qel_Merge2Images",     "Qel_ReadIDCard",
+    "Qel_EncodeBase64",         "Qel_GetBase64String",  "Qel_FaceVertify",
+    "Qel_RecognizeBarcode",     "Qel_GetDeviceDetails", "Qel_StartLivingRecognize",
+    "Qel_InitFingerRecognizer", "Qel_CaptureFinger",    "Qel_MatchFinger",
     "Qel_GetLastError",
 };
 

@@ -14,7 +14,7 @@ int QEL_CALL Qel_ReadIDCard(wchar_t* name, wchar_t* sex, wchar_t* nation, wchar_
                             const wchar_t* photoPath) {
   return RunNoThrow(0, [&] {
     wchar_t* const fields[kQelCardFieldCount] = {
-        name,     sex,     nation,     birthday,  address, cardNumber, issueOrgan,
+        name,       sex,      nation,  birthday,   address,   cardNumber, issueOrgan,
         validStart, validEnd, sexCode, nationCode, appendMsg, cardId};
     JournalArguments arguments;
     for (wchar_t* field : fields) {
@@ -74,9 +74,8 @@ int QEL_CALL Qel_StartLivingRecognize(int device, int policy, int timeout) {
 }
 
 int QEL_CALL Qel_InitFingerRecognizer() {
-  return RunNoThrow(0, [] {
-    return AnswerCall(QelOperation::InitFingerRecognizer, JournalArguments());
-  });
+  return RunNoThrow(
+      0, [] { return AnswerCall(QelOperation::InitFingerRecognizer, JournalArguments()); });
 }
 
 void QEL_CALL Qel_ReleaseFingerRecognizer() {
