@@ -1,6 +1,6 @@
 // The device, its video and its captures, the device details and the error
 // report. The simulator has no camera: Qel_StartDevice paints no video into
-// the window and no message is ever sent to it; Qel_CaptureImage and
+// the window (it only keeps it for the device events); Qel_CaptureImage and
 // Qel_StartRecording write no files. Each call is journaled and answers its
 // result.
 #include "commands/sdk/QelCameraInterface.h"
@@ -22,7 +22,11 @@ int QEL_CALL Qel_GetDeviceCount() {
 
 int QEL_CALL Qel_StartDevice(int device, HWND window) {
   return RunNoThrow(0, [&] {
-    return AnswerCall(QelOperation::StartDevice, JournalArguments().Int(device).Window(window));
+    LockedSimulator simulator;
+    const int result =
+        simulator->Call(QelOperation::StartDevice, JournalArguments().Int(device).Window(window));
+    if (result != 0) simulator->data.videoWindow = window;
+    return result;
   });
 }
 

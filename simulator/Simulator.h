@@ -37,6 +37,7 @@ struct SimulatedData {
   int base64Length = 0;
   int similarity = 0;
   int misbehaviour = 0;  // QelSimMisbehaviour flags
+  HWND videoWindow = nullptr;  // of the last successful Qel_StartDevice
 };
 
 class Simulator {

@@ -13,8 +13,9 @@
 // Every Qel_ call takes one result (the first queued, else the standing one)
 // and writes its data only when that result is a success. Null pointers are
 // never written to. The simulator has no camera and touches no files: no
-// live video, no messages to the window, no photo file from Qel_ReadIDCard,
-// no captured images; paths are only journaled.
+// live video, no photo file from Qel_ReadIDCard, no captured images; paths
+// are only journaled. Messages reach the video window only when the
+// QelSim_ device events below ask for them.
 #pragma once
 
 #if defined(QEL_BUILDING_SDK)
@@ -78,3 +79,12 @@ QELSIM_API void __cdecl QelSim_SetMisbehaviour(int flags);
 // returns the length the whole journal needs, terminator excluded.
 QELSIM_API int __cdecl QelSim_ReadJournal(wchar_t* text, int capacity);
 QELSIM_API void __cdecl QelSim_ClearJournal();
+
+// Device events, sent as the camera sends them to the window of the last
+// successful Qel_StartDevice: a face image (50000, the path valid while the
+// message is handled), a device button (50001) and a liveness outcome
+// (50002). They are sent outside the simulator's lock, so the window may call
+// the SDK while it handles them. false: no video window yet, or not a window.
+QELSIM_API bool __cdecl QelSim_PresentFace(const wchar_t* imagePath);
+QELSIM_API bool __cdecl QelSim_PressButton(int code);
+QELSIM_API bool __cdecl QelSim_SendLivingResult(int outcome);
