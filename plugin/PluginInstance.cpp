@@ -5,12 +5,12 @@
 
 #include "plugin/BrowserFuncs.h"
 #include "plugin/PluginCallbacks.h"
+#include "plugin/PluginWindow.h"
 #include "scripting/MethodIdentifiers.h"
 #include "scripting/PluginClasses.h"
 #include "scripting/ScriptablePluginObject.h"
 
 NPP currentInstance = nullptr;
-bool initFinishedFired = false;
 
 namespace {
 
@@ -47,8 +47,8 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16_t, int16_t, char*[], char*[], N
   if (instance == nullptr) return NPERR_INVALID_INSTANCE_ERROR;
   auto* record = new (std::nothrow) PluginInstance();
   if (record == nullptr) return NPERR_OUT_OF_MEMORY_ERROR;
+  record->npp = instance;
   currentInstance = instance;
-  initFinishedFired = false;
   try {
     RunStartupSelfTest(instance);
   } catch (...) {
@@ -64,6 +64,7 @@ NPError NPP_SetWindow(NPP instance, NPWindow* window) {
   PluginInstance& record = *RecordOf(instance);
   if (!record.windowTaken && window->window != nullptr) {
     record.pluginWindow = static_cast<HWND>(window->window);
+    TakeOverWindow(record);
     record.windowTaken = true;
   }
   return NPERR_NO_ERROR;
@@ -95,11 +96,13 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
   if (instance == nullptr) return NPERR_INVALID_INSTANCE_ERROR;
   PluginInstance* record = RecordOf(instance);
   if (record != nullptr) {
+    HandBackWindow(*record);
     record->pluginWindow = nullptr;
     record->windowTaken = false;
     if (record->scriptableObject != nullptr) BrowserFuncs.releaseobject(record->scriptableObject);
     delete record;
     instance->pdata = nullptr;
   }
+  if (currentInstance == instance) currentInstance = nullptr;
   return NPERR_NO_ERROR;
 }
