@@ -5,8 +5,8 @@
 
 #include "commands/CommandState.h"
 
-// photo path (empty: a temporary photo). The card as JSON with the photo in
-// Base64; empty when the card could not be read.
+// photo path (empty or no text: a temporary photo, deleted again). The card
+// as JSON with the photo in Base64; empty when the card could not be read.
 std::wstring ReadIDCard(CommandState& state, CommandArguments args);
 // file path. The file's Base64 text on one line; empty on failure.
 std::wstring EncodeBase64(CommandState& state, CommandArguments args);

@@ -9,20 +9,20 @@
 #include "util/CStringAndFilePro.h"
 
 bool MakeScriptString(const std::wstring& text, NPVariant* result) {
-  // Every UTF-16 unit takes at most three UTF-8 bytes (a surrogate pair four
-  // for two units).
-  const size_t capacity = text.size() * 3 + 1;
-  if (capacity > 0x7FFFFFFF) return false;
-  std::unique_ptr<char[]> utf8(new (std::nothrow) char[capacity]());
-  if (!utf8) return false;
-  if (CStringAndFilePro::ConvertWChar2Char(text.c_str(), utf8.get(), static_cast<int>(capacity),
-                                           CP_UTF8) != 0)
-    return false;
-  const uint32_t length = static_cast<uint32_t>(std::strlen(utf8.get()));
-  auto* block = static_cast<NPUTF8*>(BrowserFuncs.memalloc(length + 1));
+  // The UTF-8 text goes straight into a block of exactly its size: a result
+  // may be as large as a file's Base64 text, and a worst-case buffer (three
+  // bytes a unit) with a copy into the block, beside the wide text, would
+  // hold six times the result at once.
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return false;  // beyond the platform's int sizes
+  auto* block = static_cast<NPUTF8*>(BrowserFuncs.memalloc(static_cast<uint32_t>(bytes)));
   if (block == nullptr) return false;
-  std::memcpy(block, utf8.get(), length + 1);
-  STRINGN_TO_NPVARIANT(block, length, *result);  // the browser frees the block
+  if (CStringAndFilePro::ConvertWChar2Char(text.c_str(), block, bytes, CP_UTF8) != 0) {
+    BrowserFuncs.memfree(block);
+    return false;
+  }
+  STRINGN_TO_NPVARIANT(block, static_cast<uint32_t>(bytes - 1), *result);  // the browser frees it
   return true;
 }
 

@@ -1,8 +1,9 @@
 // The readers attached to the camera: identity cards, faces, barcodes,
-// liveness and fingerprints. They deliver the configured data. The simulator
-// writes no photo file for Qel_ReadIDCard and sends no liveness message after
-// Qel_StartLivingRecognize; paths are journaled only.
+// liveness and fingerprints. They deliver the configured data. Qel_ReadIDCard
+// writes a photo file only when QelSim_SetCardPhoto gave one; no liveness
+// message follows Qel_StartLivingRecognize; other paths are journaled only.
 #include "commands/sdk/QelCameraInterface.h"
+#include "simulator/CardPhoto.h"
 #include "simulator/NoThrow.h"
 #include "simulator/Simulator.h"
 #include "simulator/TextDelivery.h"
@@ -23,6 +24,9 @@ int QEL_CALL Qel_ReadIDCard(wchar_t* name, wchar_t* sex, wchar_t* nation, wchar_
     arguments.Text(photoPath);
     LockedSimulator simulator;
     const int result = simulator->Call(QelOperation::ReadIDCard, arguments);
+    if (result != 0 && !WriteCardPhoto(simulator->data, photoPath)) {
+      return 0;
+    }
     if (result != 0) {
       for (int i = 0; i < kQelCardFieldCount; ++i) {
         DeliverText(fields[i], kQelCardFieldCapacity[i], simulator->data.cardFields[i],

@@ -33,6 +33,8 @@ struct SimulatedData {
   std::vector<SimulatedBarcode> barcodes;
   std::wstring deviceDetails[kQelDetailKindCount];
   std::string base64;
+  bool hasCardPhoto = false;  // Qel_ReadIDCard writes cardPhoto
+  std::string cardPhoto;
   bool base64LengthOverridden = false;
   int base64Length = 0;
   int similarity = 0;

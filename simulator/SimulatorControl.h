@@ -12,9 +12,9 @@
 //
 // Every Qel_ call takes one result (the first queued, else the standing one)
 // and writes its data only when that result is a success. Null pointers are
-// never written to. The simulator has no camera and touches no files: no
-// live video, no photo file from Qel_ReadIDCard, no captured images; paths
-// are only journaled. Messages reach the video window only when the
+// never written to. The simulator has no camera and touches no files but the
+// card photo of QelSim_SetCardPhoto: no live video, no captured images; other
+// paths are only journaled. Messages reach the video window only when the
 // QelSim_ device events below ask for them.
 #pragma once
 
@@ -88,3 +88,14 @@ QELSIM_API void __cdecl QelSim_ClearJournal();
 QELSIM_API bool __cdecl QelSim_PresentFace(const wchar_t* imagePath);
 QELSIM_API bool __cdecl QelSim_PressButton(int code);
 QELSIM_API bool __cdecl QelSim_SendLivingResult(int outcome);
+
+// The holder's photo: from now on a successful Qel_ReadIDCard writes these
+// size bytes to its photo path, replacing any file there, before it delivers
+// the fields. When the file cannot be written (its folder is missing, the
+// path is null) the read fails instead: it answers 0, delivers no fields,
+// leaves no file, and Qel_GetLastError reports kQelSimPhotoNotWritten with
+// the text "photo not written" until the next QelSim_SetLastError. Null
+// bytes or a negative size take the photo away again: no file is written,
+// as after QelSim_Reset. A size of 0 writes an empty file.
+constexpr int kQelSimPhotoNotWritten = 1001;
+QELSIM_API void __cdecl QelSim_SetCardPhoto(const char* bytes, int size);
