@@ -1,0 +1,380 @@
+// TypeScript declarations for pages that use the npVistrel plug-in
+// (npVistrel.dll, MIME type "application/Halvane").
+//
+// Global declarations for a classic page script: list this file in the
+// "files" of the page project's tsconfig.json. They declare
+// - NpVistrel.Plugin, the plug-in's scriptable object (the embedding
+//   element), with its 28 device methods and its properties;
+// - the parsed forms of its JSON results (NpVistrel.ResolutionList,
+//   NpVistrel.IDCardInfo, NpVistrel.Barcodes, NpVistrel.DeviceDetails);
+// - the four page events, as optional functions on Window that the page
+//   defines and the plug-in calls.
+// The reference that explains every method, code and log line is
+// docs/page-api.md.
+
+declare namespace NpVistrel {
+  /**
+   * A number given as a text of decimal digits only, such as "0" or "1920":
+   * no sign, blank, point or exponent. The empty text counts as 0; a value
+   * beyond 2147483647 becomes 2147483647. A JavaScript number (or anything
+   * else that is not a string) arrives in the plug-in as no text at all, and
+   * the method returns -4 without calling the camera.
+   */
+  type DigitText = string;
+
+  /**
+   * A file path, any Unicode text ("D:\\扫描\\第1页.jpg"), handed to the camera
+   * SDK unchanged: the plug-in neither checks it nor creates its folder.
+   */
+  type PathText = string;
+
+  /**
+   * The outcome of a device command: 0 success; -4 an argument that must be
+   * digits is not; any other value the camera SDK's error code (an SDK that
+   * reports the code 0 after a failure makes a failure look like success;
+   * only the operation log tells the two apart).
+   */
+  type Code = number;
+
+  /** Type-only key of JsonText; there is no such value at run time. */
+  const jsonOf: unique symbol;
+
+  /**
+   * A result text that holds JSON of the type T, or the empty text when there
+   * is nothing to report. It is a plain string at run time; the type
+   * parameter only records what JSON.parse gives for it.
+   */
+  type JsonText<T> = string & { readonly [jsonOf]?: T };
+
+  /**
+   * The plug-in's scriptable object: the <object> or <embed> element that
+   * embeds "application/Halvane", once the plug-in has loaded.
+   *
+   * Every method blocks the page's script until the camera SDK returns. A call
+   * with the wrong number of arguments returns the number -4 (also for the
+   * methods that otherwise return text, and except ReleaseFingerRecognizer,
+   * which runs all the same); these declarations only allow the right count.
+   * A call fails with a script error when memory for its texts cannot be had.
+   */
+  interface Plugin {
+    // ---- Device lifecycle ------------------------------------------------
+
+    /**
+     * Initialises the camera SDK and starts the operation log of this
+     * element. Call it first.
+     * @returns 0 initialised (the log now runs and GetVersion answers);
+     *   100 the SDK did not initialise (nothing is logged);
+     *   -5 the SDK is initialised but the plug-in could not read its own
+     *   version (one log line, then the log stops).
+     */
+    InitDevice(): 0 | -5 | 100;
+
+    /**
+     * Starts device `device` with live video in this element.
+     * @returns 0 started; -4 `device` not digits; else the SDK's code.
+     */
+    StartDevice(device: DigitText): Code;
+
+    /**
+     * Stops device `device` (live video and any recording).
+     * @returns 0 stopped; -4 `device` not digits; else the SDK's code.
+     */
+    StopDevice(device: DigitText): Code;
+
+    /**
+     * Releases the camera SDK, then stops the operation log until the next
+     * InitDevice. Leaving the page does not release the camera: do it here.
+     * @returns nothing (undefined), whatever the SDK answered.
+     */
+    ReleaseDevice(): undefined;
+
+    /** @returns the number of devices that the SDK reports. */
+    GetDeviceCount(): number;
+
+    /**
+     * @returns the plug-in's version, "3.0.47.0", once InitDevice has
+     *   succeeded on this element; the empty text before.
+     */
+    GetVersion(): string;
+
+    // ---- Video and image settings ----------------------------------------
+
+    /**
+     * Sets the video resolution of `device`, one of those GetResolution lists.
+     * @returns 0, -4 (an argument not digits) or the SDK's code.
+     */
+    SetResolution(device: DigitText, width: DigitText, height: DigitText): Code;
+
+    /**
+     * The resolutions that `device` offers, in the SDK's order.
+     * @returns the JSON of a ResolutionList (possibly with no entries), or the
+     *   empty text when `device` is not digits.
+     */
+    GetResolution(device: DigitText): JsonText<ResolutionList>;
+
+    /**
+     * Rotates the video of `device`; the values of `angle` are the SDK's.
+     * @returns 0, -4 or the SDK's code.
+     */
+    SetDeviceAngle(device: DigitText, angle: DigitText): Code;
+
+    /**
+     * Sets how `device` crops the page out of the picture; the values of
+     * `type` are the SDK's.
+     * @returns 0, -4 or the SDK's code.
+     */
+    SetCutPageType(device: DigitText, type: DigitText): Code;
+
+    /**
+     * Sets the colour mode of `device`; the values of `mode` are the SDK's.
+     * @returns 0, -4 or the SDK's code.
+     */
+    SetColorMode(device: DigitText, mode: DigitText): Code;
+
+    /**
+     * Sets the numbered image property `property` of `device` to `value`
+     * (numbers of the SDK).
+     * @returns 0, -4 or the SDK's code.
+     */
+    SetImagePara(device: DigitText, property: DigitText, value: DigitText): Code;
+
+    /**
+     * Sets the numbered device property `property` of `device` to `value`
+     * (numbers of the SDK).
+     * @returns 0, -4 or the SDK's code.
+     */
+    SetDevicePara(device: DigitText, property: DigitText, value: DigitText): Code;
+
+    // ---- Capture, recording and files ------------------------------------
+
+    /**
+     * Captures a still image of `device` into the file `path`.
+     * @returns 0, -4 (`device` not digits) or the SDK's code.
+     */
+    CaptureImage(device: DigitText, path: PathText): Code;
+
+    /**
+     * Starts recording the video of `device` into the file `path`.
+     * @returns 0, -4 (`device` not digits) or the SDK's code.
+     */
+    StartRecordingVideo(device: DigitText, path: PathText): Code;
+
+    /**
+     * Ends a recording by stopping `device`, exactly as StopDevice does: the
+     * live video stops too; call StartDevice again to go on.
+     * @returns 0, -4 (`device` not digits) or the SDK's code.
+     */
+    StopRecordingVideo(device: DigitText): Code;
+
+    /**
+     * The SDK's multi-page file step on `path`; the meaning of the two
+     * options is the SDK's.
+     * @returns 0, -4 (an option not digits) or the SDK's code.
+     */
+    MakeMultiPageFile(path: PathText, option1: DigitText, option2: DigitText): Code;
+
+    /**
+     * Merges two images into `output`; the values of `mode` are the SDK's.
+     * @returns 0, -4 (`mode` not digits) or the SDK's code.
+     */
+    Merge2Images(image1: PathText, image2: PathText, output: PathText, mode: DigitText): Code;
+
+    // ---- Identity card and Base64 ----------------------------------------
+
+    /**
+     * Reads the identity card on the reader. The holder's photo is saved as a
+     * JPEG at `photoPath` and kept; with the empty text it goes to
+     * %TEMP%\QelTemp\IDCardTmp<time stamp>.jpg (the QelTemp folder must
+     * exist), which is deleted once encoded.
+     * @returns the JSON of an IDCardInfo, with the photo in Base64, or the
+     *   empty text when the card could not be read.
+     */
+    ReadIDCard(photoPath: PathText): JsonText<IDCardInfo>;
+
+    /**
+     * @returns the Base64 text of the file `path` on one line, or the empty
+     *   text when it could not be encoded.
+     */
+    EncodeBase64(path: PathText): string;
+
+    // ---- Recognition and device information ------------------------------
+
+    /**
+     * Compares the faces in two image files.
+     * @returns the similarity score as the SDK gives it (its range is the
+     *   SDK's), or -1 when the comparison failed.
+     */
+    FaceVertify(image1: PathText, image2: PathText): number;
+
+    /**
+     * Decodes the barcodes and QR codes in the image file `path`.
+     * @returns the JSON of Barcodes, or the empty text when no code was found.
+     */
+    RecognizeBarcode(path: PathText): JsonText<Barcodes>;
+
+    /**
+     * @returns the JSON of DeviceDetails, always with its four members (a
+     *   detail that the SDK could not give is the empty text).
+     */
+    GetDeviceDetails(): JsonText<DeviceDetails>;
+
+    /**
+     * Starts a liveness detection on `device`; the result comes later as the
+     * page event CatchLivingRecognizeResult. The meaning of `policy` and the
+     * unit of `timeout` are the SDK's.
+     * @returns 0 started, -4 (an argument not digits) or the SDK's code.
+     */
+    StartLivingRecognize(device: DigitText, policy: DigitText, timeout: DigitText): Code;
+
+    // ---- Fingerprint reader ----------------------------------------------
+
+    /** Opens the fingerprint reader. @returns 0 opened, else the SDK's code. */
+    InitFingerRecognizer(): Code;
+
+    /** Closes the fingerprint reader. @returns nothing (undefined). */
+    ReleaseFingerRecognizer(): undefined;
+
+    /**
+     * Captures one fingerprint; the SDK stores its data in the file `path`.
+     * @returns 0 captured, else the SDK's code.
+     */
+    CaptureFinger(path: PathText): Code;
+
+    /**
+     * Compares the fingerprint data of two files.
+     * @returns 0 they match; else the SDK's code (no match, or a failure).
+     */
+    MatchFinger(path1: PathText, path2: PathText): Code;
+
+    // ---- Diagnostics, of no use to a page --------------------------------
+
+    /** Does nothing, whatever the arguments. @returns undefined. */
+    foo(...args: unknown[]): undefined;
+
+    /**
+     * A counter shared by all the plug-in's objects: 17 at the first read,
+     * 5 more at every read. Setting it changes nothing.
+     */
+    readonly bar: number;
+
+    /** A new, empty object at every read; `new` on it gives another one. */
+    readonly PluginType: PluginTypeObject;
+
+    /**
+     * Calling the element itself as a function (where the browser forwards
+     * such a call to the plug-in).
+     * @returns "default method return val".
+     */
+    (...args: unknown[]): string;
+  }
+
+  /** The objects of the property PluginType. */
+  interface PluginTypeObject {
+    new (): PluginTypeObject;
+  }
+
+  /** The element as the page finds it in the document. */
+  type PluginElement = (HTMLObjectElement | HTMLEmbedElement) & Plugin;
+
+  // ---- JSON results ----------------------------------------------------
+
+  /**
+   * GetResolution: each entry is width, "*" and height, such as "1920*1080".
+   * @example {"Resolution":["640*480","1280*720","1920*1080"]}
+   */
+  interface ResolutionList {
+    Resolution: string[];
+  }
+
+  /**
+   * The fields that both forms of the identity-card record have. Values are
+   * texts as the SDK delivers them (formats of dates and codes are the
+   * SDK's).
+   */
+  interface IDCardCommonFields {
+    name: string;
+    sex: string;
+    birthday: string;
+    /** The card's number (note the upper-case D; see also CardId). */
+    cardID: string;
+    issueOrgan: string;
+    validStart: string;
+    validEnd: string;
+    sexCode: string;
+    nationCode: string;
+    appendMsg: string;
+    /** A field of its own, distinct from cardID. */
+    CardId: string;
+    /** The holder's photo, a JPEG in Base64 (empty when it could not be encoded). */
+    picBase64: string;
+  }
+
+  /** The nation form, for a card whose fifth field is an address. */
+  interface IDCardNationForm extends IDCardCommonFields {
+    nation: string;
+    address: string;
+  }
+
+  /**
+   * The country form, chosen when the card's fifth field holds nothing but
+   * the letters A-Z, a-z and commas (an English name such as "SMITH,JOHN"),
+   * and also when that field is empty.
+   */
+  interface IDCardCountryForm extends IDCardCommonFields {
+    country: string;
+    englishname: string;
+  }
+
+  /**
+   * ReadIDCard. Tell the forms apart with `"nation" in card.IDCardInfo`.
+   * @example {"IDCardInfo":{"name":"张三","sex":"男","nation":"汉",...,"picBase64":"/9j/4AAQ..."}}
+   */
+  type IDCardInfo = { IDCardInfo: IDCardNationForm } | { IDCardInfo: IDCardCountryForm };
+
+  /**
+   * RecognizeBarcode: one object per code, in the SDK's order, each with one
+   * member whose key is the code's type (the SDK's name) and whose value is
+   * the decoded text.
+   * @example {"Barcode":[{"QRCode":"https://example.com/a?b=1"},{"Code128":"A-0042"}]}
+   */
+  interface Barcodes {
+    Barcode: Array<{ [type: string]: string }>;
+  }
+
+  /**
+   * GetDeviceDetails. The keys hold blanks: read them with brackets.
+   * @example {"Details":{"Company": "Qel","Device Type": "V600","Device VIDPID": "VID_1234&PID_5678","Device Serial Number": "SN0001"}}
+   */
+  interface DeviceDetails {
+    Details: {
+      Company: string;
+      "Device Type": string;
+      "Device VIDPID": string;
+      "Device Serial Number": string;
+    };
+  }
+}
+
+// ---- Page events ---------------------------------------------------------
+// Functions that the page defines on its window (window.CatchButtonMessage =
+// ..., or a top-level function declaration of a classic script) and that the
+// plug-in calls. Their return values are not used.
+interface Window {
+  /**
+   * Called once per plug-in element, when its window is first painted. Define
+   * it before the element appears in the page, or the call is missed.
+   */
+  CatchInitFinishedMessage?: () => void;
+
+  /** The camera SDK reported a face image; `path` is the image file's path. */
+  CatchGetFaceImage?: (path: string) => void;
+
+  /** A button of the device was pressed; `code` is the SDK's button code. */
+  CatchButtonMessage?: (code: number) => void;
+
+  /**
+   * The outcome of a liveness detection started by StartLivingRecognize:
+   * 1 positive, 0 otherwise.
+   */
+  CatchLivingRecognizeResult?: (result: 0 | 1) => void;
+}
