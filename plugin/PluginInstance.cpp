@@ -66,6 +66,11 @@ NPError NPP_SetWindow(NPP instance, NPWindow* window) {
     record.pluginWindow = static_cast<HWND>(window->window);
     TakeOverWindow(record);
     record.windowTaken = true;
+    // A page may touch the object before the browser gives the window: the
+    // object must learn it now, or the camera would get no window to show
+    // its video in.
+    if (record.scriptableObject != nullptr)
+      HandOverWindow(instance, record.scriptableObject, record.pluginWindow);
   }
   return NPERR_NO_ERROR;
 }

@@ -140,4 +140,19 @@ TEST_F(InitDeviceTest, AProfileFolderThatIsMissingMakesTheLogFallBackToTheProfil
   SetEnvironmentVariableW(L"USERPROFILE", profile.path().c_str());
 }
 
+TEST_F(InitDeviceTest, AnObjectHadBeforeTheWindowLearnsTheWindowWhenItComes) {
+  host::InstanceHost& late = NewInstance();
+  NPObject* lateObject = ScriptableObjectOf(late);
+  ASSERT_NE(lateObject, nullptr);
+  ASSERT_EQ(late.SetWindow(200, 100), NPERR_NO_ERROR);
+  QelSim_ClearJournal();
+  const std::string index = "0";  // the argument points into it
+  const NPVariant device = host::StringArg(index);
+  host::OwnedVariant result(browser);
+  ASSERT_TRUE(browser.ScriptCall(late.npp(), lateObject, "StartDevice", {device}, &result));
+  wchar_t handle[16];
+  swprintf(handle, 16, L"0x%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(late.Window())));
+  EXPECT_EQ(Journal(), Lines{std::wstring(L"Qel_StartDevice(0, ") + handle + L")"});
+}
+
 }  // namespace
