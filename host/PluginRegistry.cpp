@@ -31,7 +31,8 @@ std::wstring ReadString(HKEY key, const wchar_t* name) {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
     DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-    const LONG status = RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, buffer.data(), &bytes);
+    const LONG status =
+        RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, buffer.data(), &bytes);
     if (status == ERROR_SUCCESS) return std::wstring(buffer.data());
     if (status != ERROR_MORE_DATA) return std::wstring();
     // Expanding can need more than the size reported, so grow at least twofold.

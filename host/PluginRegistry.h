@@ -11,9 +11,9 @@
 namespace host {
 
 struct RegisteredPlugin {
-  HKEY hive = nullptr;    // HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE
-  std::wstring id;        // the key's name under Software\MozillaPlugins
-  std::wstring path;      // its value Path
+  HKEY hive = nullptr;  // HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE
+  std::wstring id;      // the key's name under Software\MozillaPlugins
+  std::wstring path;    // its value Path
 };
 
 // Looks for a registration whose MimeTypes has mimeType (MIME types, like

@@ -48,8 +48,8 @@ class PluginRegistryTest : public ::testing::Test {
 
   void Unregister(HKEY hive, const std::wstring& id) {
     HKEY plugins = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(hive, L"Software\\MozillaPlugins", 0,
-                            KEY_ALL_ACCESS | KEY_WOW64_32KEY, &plugins),
+    ASSERT_EQ(RegOpenKeyExW(hive, L"Software\\MozillaPlugins", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                            &plugins),
               ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteTreeW(plugins, id.c_str()), ERROR_SUCCESS);
     RegCloseKey(plugins);

@@ -20,7 +20,8 @@ namespace {
 using namespace installer_testing;
 
 const wchar_t kMimeType[] = L"application/Halvane";
-const wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\npVistrel";
+const wchar_t kUninstallKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\npVistrel";
 const wchar_t kShippedFiles[][24] = {L"npVistrel.dll", L"Scribe.dll", L"QelCameraInterface.dll"};
 #if VISTREL_SHIPS_VIRTUAL_CAMERA
 const wchar_t kSdkName[] = L"virtual camera";
@@ -38,9 +39,7 @@ bool Contains(const std::wstring& text, const std::wstring& part) {
   return text.find(part) != std::wstring::npos;
 }
 
-std::string Narrow(const std::wstring& text) {
-  return std::string(testing_util::ToAnsi(text));
-}
+std::string Narrow(const std::wstring& text) { return testing_util::ToAnsi(text); }
 
 class InstallerTest : public ::testing::Test {
  protected:
