@@ -35,8 +35,8 @@ std::wstring SetupProgram() {
   return ProgramFolder() + L"\\" + std::wstring(relative.begin(), relative.end());
 }
 
-bool Contains(const std::wstring& text, const std::wstring& part) {
-  return text.find(part) != std::wstring::npos;
+bool Contains(const std::wstring& text, const std::wstring& piece) {
+  return text.find(piece) != std::wstring::npos;
 }
 
 std::string Narrow(const std::wstring& text) { return testing_util::ToAnsi(text); }
