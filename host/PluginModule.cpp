@@ -87,7 +87,9 @@ PluginModule::~PluginModule() {
 
 bool PluginModule::Load(const std::wstring& path, std::string* error) {
   if (!ReadPluginVersionInfo(path, &versionInfo_, error)) return false;
-  module_ = LoadLibraryW(path.c_str());
+  // As browsers load plug-ins: the DLLs the plug-in imports are looked for
+  // beside it first, not beside the program.
+  module_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module_ == nullptr) {
     if (error) *error = "LoadLibrary failed with " + std::to_string(GetLastError());
     return false;

@@ -41,8 +41,9 @@ class PluginModule {
   PluginModule(const PluginModule&) = delete;
   PluginModule& operator=(const PluginModule&) = delete;
 
-  // Loads the library, reads its version information and finds the three
-  // entry points by their undecorated names.
+  // Loads the library (its own imports found beside it: path must be full),
+  // reads its version information and finds the three entry points by their
+  // undecorated names.
   bool Load(const std::wstring& path, std::string* error);
 
   const PluginVersionInfo& VersionInfo() const { return versionInfo_; }

@@ -1,0 +1,155 @@
+; The Windows installer of npVistrel: puts npVistrel.dll, Scribe.dll and the
+; camera SDK (QelCameraInterface.dll) into one folder and registers the
+; plug-in under Software\MozillaPlugins, for the current user (HKCU) or for
+; all users (HKLM). Built by installer/CMakeLists.txt, which passes
+; BUILD_FACTS, the generated file with the versions and the files to ship.
+;
+; Command line: /S silent; /AllUsers or /CurrentUser the install mode
+; (default: all users when the account may, else the current user);
+; /D=FOLDER the install folder (last, unquoted, as NSIS wants it).
+
+Unicode true
+SetCompressor /SOLID lzma
+ManifestDPIAware true
+
+!include "${BUILD_FACTS}"
+
+!define PRODUCT_NAME "npVistrel"
+!define VENDOR "npVistrel"
+!define MIME_TYPE "application/Halvane"
+!define FILE_SUFFIXES "rts"
+!define PLUGIN_KEY "Software\MozillaPlugins\${PLUGIN_ID}"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT_NAME}"
+!define PLUGIN_DESCRIPTION "npVistrel document camera plug-in, with the ${SDK_DESCRIPTION}"
+
+Name "${PRODUCT_NAME} ${PRODUCT_VERSION} (${SDK_DESCRIPTION})"
+OutFile "${SETUP_FILE}"
+BrandingText "${PRODUCT_NAME} ${PRODUCT_VERSION}"
+
+VIProductVersion "${PRODUCT_VERSION}"
+VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT_NAME}"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${PRODUCT_VERSION}"
+VIAddVersionKey /LANG=1033 "FileVersion" "${PRODUCT_VERSION}"
+VIAddVersionKey /LANG=1033 "FileDescription" "Setup of ${PLUGIN_DESCRIPTION}"
+VIAddVersionKey /LANG=1033 "CompanyName" "${VENDOR}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) npVistrel"
+
+; Per-user or per-machine, by page or command line. The default folders are
+; "$PROGRAMFILES\npVistrel" and the user's own programs folder.
+!define MULTIUSER_EXECUTIONLEVEL Highest
+!define MULTIUSER_MUI
+!define MULTIUSER_INSTALLMODE_COMMANDLINE
+!define MULTIUSER_INSTALLMODE_INSTDIR "${PRODUCT_NAME}"
+!define MULTIUSER_INSTALLMODE_FUNCTION KeepCommandLineFolder
+!include MultiUser.nsh
+!include MUI2.nsh
+!include LogicLib.nsh
+
+!define MUI_ABORTWARNING
+!define MUI_WELCOMEPAGE_TITLE "Setup of ${PRODUCT_NAME} ${PRODUCT_VERSION}"
+!if "${SDK_KIND}" == "virtual-camera"
+  !define MUI_WELCOMEPAGE_TEXT "This installs the npVistrel document camera plug-in ${PRODUCT_VERSION} for NPAPI browsers, with the virtual camera: a simulated camera SDK that answers like a camera, for trying pages on a PC without one.$\r$\n$\r$\nOn a counter PC with the document camera, install the build made with the vendor's camera SDK instead.$\r$\n$\r$\nClose the browsers before you go on."
+  !define MUI_FINISHPAGE_TEXT "npVistrel ${PRODUCT_VERSION} is installed with the virtual camera (no real camera is driven).$\r$\n$\r$\nStart the browser again to load the plug-in."
+!else
+  !define MUI_WELCOMEPAGE_TEXT "This installs the npVistrel document camera plug-in ${PRODUCT_VERSION} for NPAPI browsers, with the vendor's camera SDK, which drives the document camera attached to this PC.$\r$\n$\r$\nClose the browsers before you go on."
+  !define MUI_FINISHPAGE_TEXT "npVistrel ${PRODUCT_VERSION} is installed with the vendor's camera SDK.$\r$\n$\r$\nStart the browser again to load the plug-in."
+!endif
+
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MULTIUSER_PAGE_INSTALLMODE
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "English"
+
+; The folder given with /D=, which the install mode must not replace.
+Var CommandLineFolder
+
+Function .onInit
+  SetRegView 32
+  StrCpy $CommandLineFolder $INSTDIR
+  !insertmacro MULTIUSER_INIT
+FunctionEnd
+
+; Called whenever the install mode (and with it the default folder) is set.
+Function KeepCommandLineFolder
+  ${If} $CommandLineFolder != ""
+    StrCpy $INSTDIR $CommandLineFolder
+  ${EndIf}
+FunctionEnd
+
+Section "npVistrel" SectionPlugin
+  SectionIn RO
+  SetOutPath "$INSTDIR"
+  File "/oname=npVistrel.dll" "${PLUGIN_DLL}"
+  File "/oname=Scribe.dll" "${SCRIBE_DLL}"
+  File "/oname=QelCameraInterface.dll" "${SDK_DLL}"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  ; SHCTX is HKLM for all users, HKCU for the current user (MultiUser's
+  ; SetShellVarContext). A browser reads these to find the plug-in.
+  ClearErrors
+  WriteRegStr SHCTX "${PLUGIN_KEY}" "Path" "$INSTDIR\npVistrel.dll"
+  WriteRegStr SHCTX "${PLUGIN_KEY}" "Description" "${PLUGIN_DESCRIPTION}"
+  WriteRegStr SHCTX "${PLUGIN_KEY}" "ProductName" "${PRODUCT_NAME}"
+  WriteRegStr SHCTX "${PLUGIN_KEY}" "Vendor" "${VENDOR}"
+  WriteRegStr SHCTX "${PLUGIN_KEY}" "Version" "${PRODUCT_VERSION}"
+  WriteRegStr SHCTX "${PLUGIN_KEY}\MimeTypes\${MIME_TYPE}" "Description" "npVistrel document camera"
+  WriteRegStr SHCTX "${PLUGIN_KEY}\MimeTypes\${MIME_TYPE}" "Suffixes" "${FILE_SUFFIXES}"
+
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME} ${PRODUCT_VERSION} (${SDK_DESCRIPTION})"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${PRODUCT_VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${VENDOR}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\uninstall.exe"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
+  ${If} ${Errors}
+    ; A plug-in that no browser finds is no install: fail (exit code 2).
+    Abort "The plug-in could not be registered."
+  ${EndIf}
+SectionEnd
+
+Function un.onInit
+  SetRegView 32
+  !insertmacro MULTIUSER_UNINIT
+  ; An uninstaller belongs to the install in its own folder: the hive whose
+  ; uninstall entry names that folder is the one to clean, whatever the
+  ; account's default mode.
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 == $INSTDIR
+    Call un.MultiUser.InstallMode.CurrentUser
+  ${Else}
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 == $INSTDIR
+      Call un.MultiUser.InstallMode.AllUsers
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; The operation logs (%USERPROFILE%\npVistrelLog) are the user's and stay.
+Section "Uninstall"
+  Delete "$INSTDIR\npVistrel.dll"
+  Delete "$INSTDIR\Scribe.dll"
+  Delete "$INSTDIR\QelCameraInterface.dll"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+
+  ; The keys go only when they are this folder's: a later install elsewhere
+  ; in the same mode has taken them over.
+  ReadRegStr $0 SHCTX "${PLUGIN_KEY}" "Path"
+  ${If} $0 == "$INSTDIR\npVistrel.dll"
+    DeleteRegKey SHCTX "${PLUGIN_KEY}"
+    DeleteRegKey /ifempty SHCTX "Software\MozillaPlugins"
+  ${EndIf}
+  ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 == $INSTDIR
+    DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ${EndIf}
+SectionEnd

@@ -1,0 +1,190 @@
+// The installer as an engineer runs it on a counter PC, silently: the files
+// and the registration a browser reads, the plug-in found through that
+// registration and loaded as a browser loads it, and an uninstall that takes
+// all of it away again but the user's operation logs.
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host/Browser.h"
+#include "host/PluginModule.h"
+#include "host/PluginRegistry.h"
+#include "tests/installer/WindowsTools.h"
+#include "tests/util/TempFolder.h"
+
+namespace {
+
+using namespace installer_testing;
+
+const wchar_t kMimeType[] = L"application/Halvane";
+const wchar_t kUninstallKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\npVistrel";
+const wchar_t kShippedFiles[][24] = {L"npVistrel.dll", L"Scribe.dll", L"QelCameraInterface.dll"};
+#if VISTREL_SHIPS_VIRTUAL_CAMERA
+const wchar_t kSdkName[] = L"virtual camera";
+#else
+const wchar_t kSdkName[] = L"vendor's camera SDK";
+#endif
+
+std::wstring SetupProgram() {
+  std::string relative = VISTREL_SETUP_RELATIVE;
+  std::replace(relative.begin(), relative.end(), '/', '\\');
+  return ProgramFolder() + L"\\" + std::wstring(relative.begin(), relative.end());
+}
+
+bool Contains(const std::wstring& text, const std::wstring& piece) {
+  return text.find(piece) != std::wstring::npos;
+}
+
+std::string Narrow(const std::wstring& text) { return testing_util::ToAnsi(text); }
+
+class InstallerTest : public ::testing::Test {
+ protected:
+  // A log folder with a log in it, as a user who ran the plug-in before has,
+  // and no registration left.
+  void SetUp() override {
+    const std::wstring profile = EnvironmentValue(L"USERPROFILE");
+    ASSERT_FALSE(profile.empty());
+    logFolder_ = profile + L"\\npVistrelLog";
+    madeLogFolder_ = CreateDirectoryW(logFolder_.c_str(), nullptr) != FALSE;
+    keptLog_ = logFolder_ + L"\\installer-test-" + std::to_wstring(GetCurrentProcessId()) + L".log";
+    ASSERT_TRUE(testing_util::WriteBytes(keptLog_, "2026-01-05 09:00:00.000 [1:1] kept\r\n"));
+
+    RemoveRegistrations();
+    host::RegisteredPlugin stale;
+    ASSERT_FALSE(host::FindRegisteredPlugin(kMimeType, &stale)) << Narrow(stale.path);
+  }
+
+  void TearDown() override {
+    RemoveRegistrations();
+    if (!folder_.empty()) testing_util::RemoveTree(folder_);
+    DeleteFileW(keptLog_.c_str());
+    if (madeLogFolder_) RemoveDirectoryW(logFolder_.c_str());
+  }
+
+  // What an aborted run left in the registry, before and after each test:
+  // a left registration would pass for the installer's.
+  static void RemoveRegistrations() {
+    host::RegisteredPlugin left;
+    for (int i = 0; i < 4 && host::FindRegisteredPlugin(kMimeType, &left); ++i)
+      DeleteTree(left.hive, L"Software\\MozillaPlugins\\" + left.id);
+    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) DeleteTree(hive, kUninstallKey);
+  }
+
+  void Install(const std::wstring& options, HKEY hive, const std::wstring& folder) {
+    hive_ = hive;
+    folder_ = folder;
+    testing_util::RemoveTree(folder);  // files left there would pass for installed ones
+    ASSERT_FALSE(testing_util::Exists(folder));
+    ASSERT_EQ(RunAndWait(L"\"" + SetupProgram() + L"\" " + options), 0);
+    for (const wchar_t* file : kShippedFiles)
+      EXPECT_TRUE(testing_util::IsFile(folder + L"\\" + file)) << Narrow(file);
+  }
+
+  // The registration a browser reads, in the hive of the install mode only.
+  void ExpectRegistration() {
+    host::RegisteredPlugin found;
+    ASSERT_TRUE(host::FindRegisteredPlugin(kMimeType, &found));
+    pluginId_ = found.id;
+    EXPECT_EQ(found.hive, hive_);
+    EXPECT_TRUE(SameText(found.path, folder_ + L"\\npVistrel.dll")) << Narrow(found.path);
+    EXPECT_EQ(found.id.find(L'@'), 0u) << "plug-in IDs have the form @domain/name";
+
+    const std::wstring key = L"Software\\MozillaPlugins\\" + found.id;
+    EXPECT_TRUE(Contains(ReadString(hive_, key, L"Description"), kSdkName));
+    EXPECT_EQ(ReadString(hive_, key, L"ProductName"), L"npVistrel");
+    EXPECT_FALSE(ReadString(hive_, key, L"Vendor").empty());
+    EXPECT_EQ(ReadString(hive_, key, L"Version"), L"3.0.47.0");
+    const std::wstring mime = key + L"\\MimeTypes\\application/Halvane";
+    EXPECT_EQ(ReadString(hive_, mime, L"Suffixes"), L"rts");
+    EXPECT_FALSE(ReadString(hive_, mime, L"Description").empty());
+
+    EXPECT_TRUE(SameText(ReadString(hive_, kUninstallKey, L"InstallLocation"), folder_));
+    EXPECT_TRUE(Contains(ReadString(hive_, kUninstallKey, L"DisplayName"), kSdkName));
+
+    const HKEY otherHive = hive_ == HKEY_CURRENT_USER ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    EXPECT_FALSE(KeyExists(otherHive, key));
+    EXPECT_FALSE(KeyExists(otherHive, kUninstallKey));
+  }
+
+  // Found through the registry and loaded as a browser loads it, with the
+  // DLLs it needs from the install folder, not from beside this program.
+  void ExpectPluginLoadsFromRegistration() {
+    host::RegisteredPlugin found;
+    ASSERT_TRUE(host::FindRegisteredPlugin(kMimeType, &found));
+    {
+      host::Browser browser;
+      host::PluginModule module;
+      std::string error;
+      ASSERT_TRUE(module.Load(found.path, &error)) << error;
+      const WORD expected[4] = {3, 0, 47, 0};
+      EXPECT_TRUE(std::equal(expected, expected + 4, module.VersionInfo().fileVersion));
+      EXPECT_EQ(module.VersionInfo().fileVersionText, "3, 0, 47, 0");
+      EXPECT_EQ(module.VersionInfo().mimeType, "application/Halvane");
+      for (const wchar_t* file : kShippedFiles)
+        EXPECT_TRUE(SameText(LoadedModuleFolder(file), folder_))
+            << Narrow(file) << " from " << Narrow(LoadedModuleFolder(file));
+      const bool simulator =
+          GetProcAddress(GetModuleHandleW(L"QelCameraInterface.dll"), "QelSim_Reset") != nullptr;
+      EXPECT_EQ(simulator, VISTREL_SHIPS_VIRTUAL_CAMERA != 0) << "the other camera SDK shipped";
+
+      ASSERT_EQ(module.GetEntryPoints(), NPERR_NO_ERROR);
+      ASSERT_EQ(module.Initialize(browser), NPERR_NO_ERROR);
+      EXPECT_EQ(module.Shutdown(), NPERR_NO_ERROR);
+      EXPECT_EQ(browser.Problems(), "");
+    }
+    ASSERT_EQ(GetModuleHandleW(L"npVistrel.dll"), nullptr) << "still loaded: cannot uninstall";
+  }
+
+  // Runs the uninstaller the way the Uninstall entry names it. _?= keeps it
+  // in place, so it ends only when it is done (without it NSIS runs a copy
+  // from TEMP and returns at once); the running uninstaller itself is left.
+  void UninstallAndExpectNothingLeft() {
+    const std::wstring uninstall = ReadString(hive_, kUninstallKey, L"UninstallString");
+    ASSERT_FALSE(uninstall.empty());
+    ASSERT_EQ(RunAndWait(uninstall + L" /S _?=" + folder_), 0);
+
+    for (const std::wstring& name : FolderEntries(folder_))
+      EXPECT_TRUE(SameText(name, L"uninstall.exe")) << "left behind: " << Narrow(name);
+    EXPECT_FALSE(KeyExists(hive_, L"Software\\MozillaPlugins\\" + pluginId_));
+    EXPECT_FALSE(KeyExists(hive_, kUninstallKey));
+    host::RegisteredPlugin found;
+    EXPECT_FALSE(host::FindRegisteredPlugin(kMimeType, &found)) << Narrow(found.path);
+    EXPECT_TRUE(testing_util::IsFile(keptLog_)) << "the user's operation log went";
+  }
+
+  std::wstring logFolder_;
+  bool madeLogFolder_ = false;
+  std::wstring keptLog_;
+  HKEY hive_ = nullptr;
+  std::wstring folder_;
+  std::wstring pluginId_;
+};
+
+// The folder given with /D= wins over the per-user default; a space in it
+// must survive every command line and registry value it goes through.
+TEST_F(InstallerTest, CurrentUserInstallIsFoundLoadedAndRemoved) {
+  wchar_t temp[MAX_PATH + 1] = {};
+  ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
+  const std::wstring folder =
+      std::wstring(temp) + L"npVistrel setup " + std::to_wstring(GetCurrentProcessId());
+  ASSERT_NO_FATAL_FAILURE(Install(L"/S /CURRENTUSER /D=" + folder, HKEY_CURRENT_USER, folder));
+  ASSERT_NO_FATAL_FAILURE(ExpectRegistration());
+  ASSERT_NO_FATAL_FAILURE(ExpectPluginLoadsFromRegistration());
+  UninstallAndExpectNothingLeft();
+}
+
+TEST_F(InstallerTest, AllUsersInstallGoesToProgramFiles) {
+  const std::wstring programFiles = EnvironmentValue(L"ProgramFiles");
+  ASSERT_FALSE(programFiles.empty());
+  const std::wstring folder = programFiles + L"\\npVistrel";
+  ASSERT_NO_FATAL_FAILURE(Install(L"/S /ALLUSERS", HKEY_LOCAL_MACHINE, folder));
+  ASSERT_NO_FATAL_FAILURE(ExpectRegistration());
+  ASSERT_NO_FATAL_FAILURE(ExpectPluginLoadsFromRegistration());
+  UninstallAndExpectNothingLeft();
+}
+
+}  // namespace
