@@ -14,8 +14,8 @@ void StripCarriageReturn(std::string* line) {
 }  // namespace
 
 bool ScriptInput::OpenFile(const std::wstring& path, std::string* error) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     *error = "cannot open the script " + host::WideToUtf8(path) + " (Windows error " +
              std::to_string(GetLastError()) + ")";
