@@ -220,6 +220,7 @@ void Page::RecordCall(const std::string& function, const NPVariant* args, uint32
     }
     call.args.push_back(v);
   }
+  call.order = callsRecorded_++;
   calls_[function].push_back(call);
 }
 

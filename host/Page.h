@@ -25,6 +25,9 @@ struct RecordedValue {
 
 struct RecordedCall {
   std::vector<RecordedValue> args;
+  // Position among all page-function calls of the page (0 for the first), so
+  // that calls of different functions can be put back in the order they came.
+  size_t order = 0;
 };
 
 class Page {
@@ -74,6 +77,7 @@ class Page {
   HWND browserWindow_ = nullptr;
   std::map<std::string, PropertySlot> properties_;
   std::map<std::string, std::vector<RecordedCall>> calls_;
+  size_t callsRecorded_ = 0;
 };
 
 }  // namespace host

@@ -103,6 +103,17 @@ TEST_F(BrowserTest, PageWindowHoldsPropertiesAndRecordsPageFunctionCalls) {
   EXPECT_EQ(calls[0].args[0].intValue, 3);
   EXPECT_EQ(calls[0].args[1].stringValue, "C:\\face.jpg");
 
+  // Calls of different functions keep their order of arrival.
+  page.DefineFunction("CatchGetFaceImage");
+  EXPECT_TRUE(npn.invoke(&npp, window, npn.getstringidentifier("CatchGetFaceImage"), args, 0,
+                         &result));
+  EXPECT_TRUE(npn.invoke(&npp, window, npn.getstringidentifier("CatchButtonMessage"), args, 0,
+                         &result));
+  ASSERT_EQ(page.CallsOf("CatchGetFaceImage").size(), 1u);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_LT(calls[0].order, page.CallsOf("CatchGetFaceImage")[0].order);
+  EXPECT_LT(page.CallsOf("CatchGetFaceImage")[0].order, calls[1].order);
+
   NPVariant stored;
   STRINGZ_TO_NPVARIANT("kept", stored);
   EXPECT_TRUE(npn.setproperty(&npp, window, npn.getstringidentifier("note"), &stored));

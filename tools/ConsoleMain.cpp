@@ -1,0 +1,124 @@
+// npvistrel-console: loads the plug-in as a browser does and runs page
+// statements and console commands on it (see tools/console/ConsoleSession.h).
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "host/TextUtf8.h"
+#include "tools/console/CommandLine.h"
+#include "tools/console/ConsoleOutput.h"
+#include "tools/console/ConsoleSession.h"
+#include "tools/console/OperationLogReader.h"
+#include "tools/console/PluginSession.h"
+#include "tools/console/ScriptInput.h"
+
+namespace {
+
+// The plug-in window, the size of a typical element on a counter's page.
+const int kWindowWidth = 640;
+const int kWindowHeight = 480;
+
+enum ExitCode { kAllRan = 0, kLinesFailed = 1, kCannotStart = 2 };
+
+std::vector<std::wstring> ProgramArguments() {
+  std::vector<std::wstring> args;
+  int count = 0;
+  LPWSTR* list = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (list == nullptr) return args;
+  for (int i = 1; i < count; ++i) args.push_back(list[i]);
+  LocalFree(list);
+  return args;
+}
+
+std::wstring PluginBesideProgram() {
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD length;
+  while ((length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()))) ==
+         path.size())
+    path.resize(path.size() * 2);
+  path.resize(length);
+  path.resize(path.find_last_of(L"\\/") + 1);
+  return path + L"npVistrel.dll";
+}
+
+// "3.0.47.0", from the version resource's fixed part.
+std::string VersionText(const WORD (&parts)[4]) {
+  return std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." +
+         std::to_string(parts[2]) + "." + std::to_string(parts[3]);
+}
+
+void WriteLines(console::ConsoleOutput& out, const std::string& text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out.WriteLine(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+int main() {
+  console::ConsoleOutput out;
+  console::ConsoleOptions options;
+  std::string error;
+  if (!console::ParseCommandLine(ProgramArguments(), &options, &error)) {
+    out.WriteLine("npvistrel-console: " + error);
+    WriteLines(out, console::UsageText());
+    return kCannotStart;
+  }
+  if (options.showUsage) {
+    WriteLines(out, console::UsageText());
+    return kAllRan;
+  }
+
+  console::ScriptInput input;
+  if (options.scriptPath.empty()) {
+    input.OpenStandardInput();
+  } else if (!input.OpenFile(options.scriptPath, &error)) {
+    out.WriteLine("npvistrel-console: " + error);
+    return kCannotStart;
+  }
+
+  // Lines the plug-in writes from here on are the session's own (:log new).
+  console::OperationLogReader log(console::DefaultLogFolder());
+  log.MarkEnd();
+
+  const std::wstring pluginPath =
+      options.pluginPath.empty() ? PluginBesideProgram() : options.pluginPath;
+  console::PluginSession plugin;
+  if (!plugin.Open(pluginPath, kWindowWidth, kWindowHeight, &error)) {
+    out.WriteLine("npvistrel-console: cannot load the plug-in " + host::WideToUtf8(pluginPath) +
+                  ": " + error);
+    plugin.Close();
+    return kCannotStart;
+  }
+  const host::PluginVersionInfo& version = plugin.VersionInfo();
+  out.WriteLine("npVistrel console: " + host::WideToUtf8(pluginPath) + " (" + version.mimeType +
+                ", version " + VersionText(version.productVersion) + "), window " +
+                std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight) +
+                "; :help lists the commands");
+
+  console::ConsoleSession session(plugin, log,
+                                  [&out](const std::string& line) { out.WriteLine(line); });
+  session.ReportEvents();  // the first paint's
+  std::string line;
+  while (true) {
+    if (input.IsInteractive()) out.Write("> ");
+    if (!input.NextLine(&line)) break;
+    if (!session.RunLine(line, !input.IsInteractive())) break;
+  }
+
+  const std::string problems = plugin.Close();
+  if (!problems.empty()) {
+    out.WriteLine(
+        "npvistrel-console: the browser found references or blocks leaked or released "
+        "twice:");
+    WriteLines(out, problems);
+  }
+  return session.FailedLines() == 0 && problems.empty() ? kAllRan : kLinesFailed;
+}

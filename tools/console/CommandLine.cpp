@@ -1,0 +1,45 @@
+#include "tools/console/CommandLine.h"
+
+#include "host/TextUtf8.h"
+
+namespace console {
+
+bool ParseCommandLine(const std::vector<std::wstring>& args, ConsoleOptions* options,
+                      std::string* error) {
+  *options = ConsoleOptions();
+  bool haveScript = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::wstring& arg = args[i];
+    if (arg == L"--help" || arg == L"-h" || arg == L"/?") {
+      options->showUsage = true;
+    } else if (arg == L"--plugin") {
+      if (i + 1 == args.size() || args[i + 1].empty()) {
+        *error = "--plugin needs the path of the plug-in DLL";
+        return false;
+      }
+      options->pluginPath = args[++i];
+    } else if (arg.size() > 1 && arg[0] == L'-' && arg != L"-") {
+      *error = "unknown option " + host::WideToUtf8(arg);
+      return false;
+    } else if (haveScript) {
+      *error = "one script at a time: " + host::WideToUtf8(arg) + " is one too many";
+      return false;
+    } else {
+      haveScript = true;
+      if (arg != L"-") options->scriptPath = arg;
+    }
+  }
+  return true;
+}
+
+const char* UsageText() {
+  return "usage: npvistrel-console [--plugin PATH] [SCRIPT]\n"
+         "  Loads npVistrel.dll (the one beside this program, or PATH) as a browser does and\n"
+         "  runs page statements on its scriptable object: those of the SCRIPT file (UTF-8),\n"
+         "  or those typed or piped in on standard input (also with SCRIPT \"-\").\n"
+         "  :help in a session lists the syntax and the console's commands.\n"
+         "  Exit code: 0 when every line ran, 1 when a line could not be run or the\n"
+         "  browser found a leak, 2 when the session could not start.";
+}
+
+}  // namespace console

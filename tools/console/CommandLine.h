@@ -1,0 +1,24 @@
+// The console program's command line:
+//   npvistrel-console [--plugin PATH] [SCRIPT]
+// Without SCRIPT (or with "-") the lines come from standard input; without
+// --plugin the npVistrel.dll beside the program is loaded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace console {
+
+struct ConsoleOptions {
+  std::wstring pluginPath;  // empty: the DLL beside the program
+  std::wstring scriptPath;  // empty: standard input
+  bool showUsage = false;
+};
+
+// `args` without the program's own name. false with the reason in `error`.
+bool ParseCommandLine(const std::vector<std::wstring>& args, ConsoleOptions* options,
+                      std::string* error);
+
+const char* UsageText();
+
+}  // namespace console

@@ -1,0 +1,20 @@
+// The camera simulator's control functions, found at run time in the
+// QelCameraInterface.dll that the plug-in loaded. The vendor's DLL of that
+// name has none of them: then every request says so, and nothing else in
+// the console depends on which SDK is there.
+#pragma once
+
+#include <string>
+
+namespace console {
+
+class SimulatorControls {
+ public:
+  // Each returns false and says why in `error` when the request could not
+  // be made: no simulator, or no video window yet.
+  bool PressButton(int code, std::string* error) const;
+  bool PresentFace(const std::string& utf8Path, std::string* error) const;
+  bool SendLivingResult(int outcome, std::string* error) const;
+};
+
+}  // namespace console
