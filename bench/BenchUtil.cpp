@@ -14,35 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "util/CStringAndFilePro.h"
 
 namespace {
 
 using Pro = CStringAndFilePro;
 
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-// Best of several runs: the least disturbed one.
-double BestSeconds(int runs, const std::function<void()>& work) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    const double start = Now();
-    work();
-    best = std::min(best, Now() - start);
-  }
-  return best;
-}
-
-bool allGoalsMet = true;
+using bench::allGoalsMet;
+using bench::BestSeconds;
+using bench::Now;
+using bench::Random;
 
 void Report(const char* what, double baselineSeconds, double callSeconds, double goal) {
   const double ratio = baselineSeconds / callSeconds;
@@ -58,11 +40,6 @@ void ReportScaling(const char* what, double oneSeconds, double twoSeconds) {
   allGoalsMet = allGoalsMet && met;
   std::printf("%-44s time x%4.2f for twice the input (goal about 2) %s\n", what, ratio,
               met ? "ok" : "MISSED");
-}
-
-unsigned int Random(unsigned int& seed) {
-  seed = seed * 1664525u + 1013904223u;
-  return seed >> 8;
 }
 
 // --- MD5 of a file --------------------------------------------------------

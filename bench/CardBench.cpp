@@ -17,6 +17,7 @@
 
 #include "host/Browser.h"
 #include "host/InstanceHost.h"
+#include "bench/BenchTiming.h"
 #include "host/Page.h"
 #include "host/PluginModule.h"
 #include "simulator/SimulatorControl.h"
@@ -24,36 +25,12 @@
 
 namespace {
 
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-// Best of several runs: the least disturbed one.
-double BestSeconds(int runs, const std::function<void()>& work) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    const double start = Now();
-    work();
-    best = std::min(best, Now() - start);
-  }
-  return best;
-}
-
-bool allGoalsMet = true;
+using bench::allGoalsMet;
+using bench::BestSeconds;
+using bench::Now;
+using bench::Random;
 
 void Check(bool met) { allGoalsMet = allGoalsMet && met; }
-
-unsigned int Random(unsigned int& seed) {
-  seed = seed * 1664525u + 1013904223u;
-  return seed >> 8;
-}
 
 // The Base64 text of size random bytes: one line, and broken after every 76
 // characters by CR LF (none after the last line).
