@@ -24,10 +24,11 @@
 // - any other value: the call does what it can, without reporting what it
 //   could not (a value out of range is not applied, a file that cannot be
 //   written is not written), and answers that value. Data it delivers
-//   (card fields, details, scores, Base64 texts) are delivered as on
-//   success. An entry that a list does not have still answers 0
-//   (Qel_GetResolution, Qel_RecognizeBarcode); for Qel_GetResolution a
-//   forced value other than 1 is answered as it is, with nothing written.
+//   (card fields, details, Base64 texts, a score of two readable images)
+//   are delivered as on success. An entry that a list does not have still
+//   answers 0 (Qel_GetResolution, Qel_RecognizeBarcode); for
+//   Qel_GetResolution a forced value other than 1 is answered as it is,
+//   with nothing written.
 //
 // Data set here or by a scenario replaces what the simulator would work out,
 // and the files it would work it out from are not read: configured barcodes

@@ -211,7 +211,10 @@ void DestroyVideoWindow(HWND video) {
 
 void MoveVideoWindow(HWND video, const RECT& area) {
   if (!IsWindow(video)) return;
-  const RECT inside = InsideBorder(area);
+  // Far beyond any screen, and no overflow in the sizes below.
+  auto clamp = [](LONG value) { return std::min<LONG>(32767, std::max<LONG>(-32768, value)); };
+  const RECT inside =
+      InsideBorder(RECT{clamp(area.left), clamp(area.top), clamp(area.right), clamp(area.bottom)});
   SetWindowPos(video, nullptr, inside.left, inside.top, inside.right - inside.left,
                inside.bottom - inside.top,
                SWP_NOZORDER | SWP_NOACTIVATE | (OwnThread(video) ? 0 : SWP_ASYNCWINDOWPOS));

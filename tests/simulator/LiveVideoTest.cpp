@@ -87,6 +87,9 @@ TEST_F(LiveVideo, ResizeMovesTheVideoAndStopRemovesIt) {
   EXPECT_EQ(area.bottom, 99);
   EXPECT_EQ(0, Qel_ResizeVideo(10, 20, 5, 100));
   EXPECT_EQ(kQelSimBadRectangle, LastErrorCode());
+  // The extremes are held within the window system's coordinates.
+  EXPECT_EQ(1, Qel_ResizeVideo(-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647));
+  EXPECT_TRUE(IsWindow(Video()));
 
   const HWND video = Video();
   ASSERT_EQ(1, Qel_StopDevice(0));
