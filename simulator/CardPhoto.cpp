@@ -1,9 +1,9 @@
 // QelSim_SetCardPhoto and the photo file of Qel_ReadIDCard.
 #include "simulator/CardPhoto.h"
 
-#include <windows.h>
-
+#include "simulator/Files.h"
 #include "simulator/NoThrow.h"
+#include "simulator/SampleCard.h"
 #include "simulator/SimulatorControl.h"
 
 void __cdecl QelSim_SetCardPhoto(const char* bytes, int size) {
@@ -16,25 +16,9 @@ void __cdecl QelSim_SetCardPhoto(const char* bytes, int size) {
   });
 }
 
-bool WriteCardPhoto(SimulatedData& data, const wchar_t* path) {
-  if (!data.hasCardPhoto) return true;
-  bool written = false;
-  if (path != nullptr) {
-    const HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      DWORD count = 0;
-      written = data.cardPhoto.empty() ||
-                (WriteFile(file, data.cardPhoto.data(), static_cast<DWORD>(data.cardPhoto.size()),
-                           &count, nullptr) &&
-                 count == data.cardPhoto.size());
-      CloseHandle(file);
-      if (!written) DeleteFileW(path);
-    }
-  }
-  if (!written) {
-    data.lastErrorCode = kQelSimPhotoNotWritten;
-    data.lastErrorText = L"photo not written";
-  }
-  return written;
+int WriteCardPhoto(const SimulatedData& data, const wchar_t* path) {
+  const std::string sample = data.hasCardPhoto ? std::string() : SamplePhotoJpeg();
+  const std::string& photo = data.hasCardPhoto ? data.cardPhoto : sample;
+  if (!data.hasCardPhoto && sample.empty()) return kQelSimPhotoNotWritten;
+  return WriteWholeFile(path, photo) == 0 ? 0 : kQelSimPhotoNotWritten;
 }

@@ -1,9 +1,9 @@
 // The QelSim_ control functions: they set what the simulated SDK answers and
 // read back its journal. Null texts are taken as empty ones.
-#include "simulator/SimulatorControl.h"
-
 #include "simulator/NoThrow.h"
+#include "simulator/Scenario.h"
 #include "simulator/Simulator.h"
+#include "simulator/SimulatorControl.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ bool __cdecl QelSim_SetResult(const char* operation, int result) {
     return false;
   }
   return RunNoThrow(false, [&] {
-    LockedSimulator()->results.SetStanding(found, result);
+    LockedSimulator()->results.SetStanding(found, ForcedResult{true, result, 0});
     return true;
   });
 }
@@ -32,7 +32,10 @@ bool __cdecl QelSim_QueueResults(const char* operation, const int* results, int 
     return false;
   }
   return RunNoThrow(false, [&] {
-    LockedSimulator()->results.Queue(found, results, count);
+    LockedSimulator simulator;
+    for (int i = 0; i < count; ++i) {
+      simulator->results.Queue(found, ForcedResult{true, results[i], 0});
+    }
     return true;
   });
 }
@@ -44,6 +47,10 @@ void __cdecl QelSim_SetLastError(int code, const wchar_t* text) {
     simulator->data.lastErrorCode = code;
     simulator->data.lastErrorText.swap(copy);
   });
+}
+
+void __cdecl QelSim_SetDeviceCount(int count) {
+  RunNoThrow([&] { LockedSimulator()->data.deviceCount = count < 0 ? 0 : count; });
 }
 
 void __cdecl QelSim_SetResolutions(const int* widthHeightPairs, int count) {
@@ -66,6 +73,13 @@ void __cdecl QelSim_SetCardField(int field, const wchar_t* text) {
   RunNoThrow([&] {
     std::wstring copy = TextOrEmpty(text);
     LockedSimulator()->data.cardFields[field].swap(copy);
+  });
+}
+
+void __cdecl QelSim_ClearCard() {
+  RunNoThrow([] {
+    LockedSimulator simulator;
+    for (std::wstring& field : simulator->data.cardFields) field.clear();
   });
 }
 
@@ -93,7 +107,9 @@ void __cdecl QelSim_SetDeviceDetail(int kind, const wchar_t* text) {
 void __cdecl QelSim_SetBase64(const char* text) {
   RunNoThrow([&] {
     std::string copy = text != nullptr ? text : "";
-    LockedSimulator()->data.base64.swap(copy);
+    LockedSimulator simulator;
+    simulator->data.base64Set = true;
+    simulator->data.base64.swap(copy);
   });
 }
 
@@ -106,11 +122,22 @@ void __cdecl QelSim_SetBase64Length(int length) {
 }
 
 void __cdecl QelSim_SetSimilarity(int similarity) {
-  RunNoThrow([&] { LockedSimulator()->data.similarity = similarity; });
+  RunNoThrow([&] {
+    LockedSimulator simulator;
+    simulator->data.similaritySet = true;
+    simulator->data.similarity = similarity;
+  });
 }
 
 void __cdecl QelSim_SetMisbehaviour(int flags) {
   RunNoThrow([&] { LockedSimulator()->data.misbehaviour = flags; });
+}
+
+bool __cdecl QelSim_LoadScenario(const wchar_t* path) {
+  return RunNoThrow(false, [&] {
+    LockedSimulator simulator;
+    return LoadScenario(*simulator, path);
+  });
 }
 
 int __cdecl QelSim_ReadJournal(wchar_t* text, int capacity) {

@@ -1,4 +1,5 @@
-// The messages a camera sends on its own: face images, buttons, liveness.
+// The messages a camera sends on its own: face images, buttons, liveness,
+// sent on request to the window given to Qel_StartDevice (not the video in it).
 #include "commands/sdk/QelCameraInterface.h"
 #include "simulator/NoThrow.h"
 #include "simulator/Simulator.h"
@@ -6,10 +7,10 @@
 
 namespace {
 
-HWND VideoWindow() { return LockedSimulator()->data.videoWindow; }
+HWND EventWindow() { return LockedSimulator()->device.eventWindow; }
 
-bool SendToVideoWindow(UINT message, WPARAM wParam, LPARAM lParam) {
-  const HWND window = VideoWindow();
+bool SendToEventWindow(UINT message, WPARAM wParam, LPARAM lParam) {
+  const HWND window = EventWindow();
   if (window == nullptr || !IsWindow(window)) return false;
   SendMessageW(window, message, wParam, lParam);
   return true;
@@ -20,18 +21,17 @@ bool SendToVideoWindow(UINT message, WPARAM wParam, LPARAM lParam) {
 bool __cdecl QelSim_PresentFace(const wchar_t* imagePath) {
   return RunNoThrow(false, [&] {
     const std::wstring path = imagePath == nullptr ? std::wstring() : imagePath;
-    return SendToVideoWindow(kQelMessageFaceImage, reinterpret_cast<WPARAM>(path.c_str()), 0);
+    return SendToEventWindow(kQelMessageFaceImage, reinterpret_cast<WPARAM>(path.c_str()), 0);
   });
 }
 
 bool __cdecl QelSim_PressButton(int code) {
-  return RunNoThrow(false, [&] {
-    return SendToVideoWindow(kQelMessageButton, static_cast<WPARAM>(code), 0);
-  });
+  return RunNoThrow(
+      false, [&] { return SendToEventWindow(kQelMessageButton, static_cast<WPARAM>(code), 0); });
 }
 
 bool __cdecl QelSim_SendLivingResult(int outcome) {
   return RunNoThrow(false, [&] {
-    return SendToVideoWindow(kQelMessageLiveness, 0, static_cast<LPARAM>(outcome));
+    return SendToEventWindow(kQelMessageLiveness, 0, static_cast<LPARAM>(outcome));
   });
 }

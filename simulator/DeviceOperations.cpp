@@ -1,136 +1,133 @@
-// The device, its video and its captures, the device details and the error
-// report. The simulator has no camera: Qel_StartDevice paints no video into
-// the window (it only keeps it for the device events); Qel_CaptureImage and
-// Qel_StartRecording write no files. Each call is journaled and answers its
-// result.
+// The device and its video, the device details and the error report.
+// Qel_StartDevice starts the live video in the window it is given (our
+// video window inside it); Qel_StopDevice ends the video and a recording.
 #include "commands/sdk/QelCameraInterface.h"
 #include "simulator/NoThrow.h"
 #include "simulator/Simulator.h"
+#include "simulator/SimulatorControl.h"
 #include "simulator/TextDelivery.h"
+#include "simulator/VideoWindow.h"
+
+namespace {
+
+bool IsWindowOfThisProcess(HWND window) {
+  DWORD process = 0;
+  return window != nullptr && IsWindow(window) && GetWindowThreadProcessId(window, &process) != 0 &&
+         process == GetCurrentProcessId();
+}
+
+}  // namespace
 
 int QEL_CALL Qel_InitDevice() {
-  return RunNoThrow(0, [] { return AnswerCall(QelOperation::InitDevice, JournalArguments()); });
+  return RunNoThrow(0, [] {
+    return Perform(QelOperation::InitDevice, JournalArguments(), [](Simulator& simulator) {
+      simulator.device.initialised = true;
+      return 0;
+    });
+  });
 }
 
 int QEL_CALL Qel_ReleaseDevice() {
-  return RunNoThrow(0, [] { return AnswerCall(QelOperation::ReleaseDevice, JournalArguments()); });
+  return RunNoThrow(0, [] {
+    return Perform(QelOperation::ReleaseDevice, JournalArguments(), [](Simulator& simulator) {
+      simulator.StopCamera();
+      simulator.device.initialised = false;
+      return 0;
+    });
+  });
 }
 
 int QEL_CALL Qel_GetDeviceCount() {
-  return RunNoThrow(0, [] { return AnswerCall(QelOperation::GetDeviceCount, JournalArguments()); });
+  return RunNoThrow(0, [] {
+    LockedSimulator simulator;
+    const ForcedResult forced = simulator->Call(QelOperation::GetDeviceCount, JournalArguments());
+    return forced.forced ? simulator->Answer(forced, 0) : simulator->data.deviceCount;
+  });
 }
 
+// One device runs at a time: a start ends the video and recording of the
+// one before. The video window is made outside the lock, on the calling
+// thread (the thread of the window given, as the plug-in calls).
 int QEL_CALL Qel_StartDevice(int device, HWND window) {
   return RunNoThrow(0, [&] {
+    int answer = 0;
+    {
+      LockedSimulator simulator;
+      const ForcedResult forced =
+          simulator->Call(QelOperation::StartDevice, JournalArguments().Int(device).Window(window));
+      if (forced.forced && forced.value == 0) return simulator->Answer(forced, 0);
+      int code =
+          simulator->device.initialised ? simulator->CheckDevice(device) : kQelSimNotInitialised;
+      if (code == 0 && window != nullptr && !IsWindowOfThisProcess(window)) {
+        code = kQelSimNotAWindow;
+      }
+      answer = simulator->Answer(forced, code);
+      if (answer != 0) simulator->device.eventWindow = window;
+      if (code != 0) return answer;
+      simulator->StopCamera();
+      simulator->device.startedDevice = device;
+      if (window == nullptr) return answer;  // started without a picture
+    }
+    const HWND video = CreateVideoWindow(window);
     LockedSimulator simulator;
-    const int result =
-        simulator->Call(QelOperation::StartDevice, JournalArguments().Int(device).Window(window));
-    if (result != 0) simulator->data.videoWindow = window;
-    return result;
+    if (simulator->device.startedDevice == device && simulator->device.eventWindow == window &&
+        simulator->device.videoWindow == nullptr) {
+      simulator->device.videoWindow = video;
+    } else {  // started again or stopped meanwhile, by another thread
+      simulator->Later([video] { DestroyVideoWindow(video); });
+    }
+    return answer;
   });
 }
 
 int QEL_CALL Qel_StopDevice(int device) {
-  return RunNoThrow(
-      0, [&] { return AnswerCall(QelOperation::StopDevice, JournalArguments().Int(device)); });
+  return RunNoThrow(0, [&] {
+    return Perform(QelOperation::StopDevice, JournalArguments().Int(device),
+                   [&](Simulator& simulator) {
+                     const int code = simulator.CheckStarted(device);
+                     if (code == 0) simulator.StopCamera();
+                     return code;
+                   });
+  });
 }
 
+// The rectangle is in the client coordinates of the window given to
+// Qel_StartDevice. Before a start there is nothing to move: the video fills
+// that window's client area when it starts.
 int QEL_CALL Qel_ResizeVideo(int left, int top, int right, int bottom) {
   return RunNoThrow(0, [&] {
-    return AnswerCall(QelOperation::ResizeVideo,
-                      JournalArguments().Int(left).Int(top).Int(right).Int(bottom));
+    return Perform(QelOperation::ResizeVideo,
+                   JournalArguments().Int(left).Int(top).Int(right).Int(bottom),
+                   [&](Simulator& simulator) {
+                     if (right < left || bottom < top) return kQelSimBadRectangle;
+                     const HWND video = simulator.device.videoWindow;
+                     if (video != nullptr) {
+                       const RECT area = {left, top, right, bottom};
+                       simulator.Later([video, area] { MoveVideoWindow(video, area); });
+                     }
+                     return 0;
+                   });
   });
 }
 
-int QEL_CALL Qel_SetResolution(int device, int width, int height) {
-  return RunNoThrow(0, [&] {
-    return AnswerCall(QelOperation::SetResolution,
-                      JournalArguments().Int(device).Int(width).Int(height));
-  });
-}
-
-// A result other than 1 (standing or queued) is answered as it is, with
-// nothing written: to the caller the list has ended.
-int QEL_CALL Qel_GetResolution(int device, int index, int* width, int* height) {
-  return RunNoThrow(0, [&] {
-    JournalArguments arguments;
-    arguments.Int(device).Int(index).OutInt(width).OutInt(height);
-    LockedSimulator simulator;
-    const int result = simulator->Call(QelOperation::GetResolution, arguments);
-    if (result != 1) {
-      return result;
-    }
-    const auto& resolutions = simulator->data.resolutions;
-    if (index < 0 || static_cast<std::size_t>(index) >= resolutions.size() || width == nullptr ||
-        height == nullptr) {
-      return 0;
-    }
-    *width = resolutions[index].width;
-    *height = resolutions[index].height;
-    return 1;
-  });
-}
-
-int QEL_CALL Qel_SetVideoAngle(int device, int angle) {
-  return RunNoThrow(0, [&] {
-    return AnswerCall(QelOperation::SetVideoAngle, JournalArguments().Int(device).Int(angle));
-  });
-}
-
-int QEL_CALL Qel_SetCutPageType(int device, int type) {
-  return RunNoThrow(0, [&] {
-    return AnswerCall(QelOperation::SetCutPageType, JournalArguments().Int(device).Int(type));
-  });
-}
-
-int QEL_CALL Qel_SetColorMode(int device, int mode) {
-  return RunNoThrow(0, [&] {
-    return AnswerCall(QelOperation::SetColorMode, JournalArguments().Int(device).Int(mode));
-  });
-}
-
-int QEL_CALL Qel_SetImageProperty(int device, int property, int value) {
-  return RunNoThrow(0, [&] {
-    return AnswerCall(QelOperation::SetImageProperty,
-                      JournalArguments().Int(device).Int(property).Int(value));
-  });
-}
-
-int QEL_CALL Qel_SetDeviceProperty(int device, int property, int value) {
-  return RunNoThrow(0, [&] {
-    return AnswerCall(QelOperation::SetDeviceProperty,
-                      JournalArguments().Int(device).Int(property).Int(value));
-  });
-}
-
-int QEL_CALL Qel_CaptureImage(int device, const wchar_t* imagePath) {
-  return RunNoThrow(0, [&] {
-    return AnswerCall(QelOperation::CaptureImage, JournalArguments().Int(device).Text(imagePath));
-  });
-}
-
-int QEL_CALL Qel_StartRecording(int device, const wchar_t* videoPath) {
-  return RunNoThrow(0, [&] {
-    return AnswerCall(QelOperation::StartRecording, JournalArguments().Int(device).Text(videoPath));
-  });
-}
-
-// An unknown kind fails whatever the result; a known one is written only
-// when the call succeeds.
+// An unknown kind fails whatever the result; a known one is written unless
+// the call is failed.
 int QEL_CALL Qel_GetDeviceDetails(int kind, wchar_t* text) {
   return RunNoThrow(0, [&] {
     JournalArguments arguments;
     arguments.Int(kind).Buffer(text);
     LockedSimulator simulator;
-    const int result = simulator->Call(QelOperation::GetDeviceDetails, arguments);
+    const ForcedResult forced = simulator->Call(QelOperation::GetDeviceDetails, arguments);
     if (kind < 0 || kind >= kQelDetailKindCount) {
+      if (!forced.forced) simulator->Fail(kQelSimUnknownDetailKind);
       return 0;
     }
-    if (result != 0) {
+    const int answer = simulator->Answer(forced, 0);
+    if (answer != 0) {
       DeliverText(text, kQelDeviceDetailCapacity, simulator->data.deviceDetails[kind],
                   simulator->TextsUnterminated());
     }
-    return result;
+    return answer;
   });
 }
 
@@ -139,14 +136,13 @@ int QEL_CALL Qel_GetLastError(wchar_t* text, int* code) {
     JournalArguments arguments;
     arguments.Buffer(text).OutInt(code);
     LockedSimulator simulator;
-    const int result = simulator->Call(QelOperation::GetLastError, arguments);
-    if (result != 0) {
-      DeliverText(text, kQelErrorTextCapacity, simulator->data.lastErrorText,
-                  simulator->TextsUnterminated());
-      if (code != nullptr) {
-        *code = simulator->data.lastErrorCode;
-      }
+    const ForcedResult forced = simulator->Call(QelOperation::GetLastError, arguments);
+    if (forced.forced && forced.value == 0) return 0;
+    DeliverText(text, kQelErrorTextCapacity, simulator->data.lastErrorText,
+                simulator->TextsUnterminated());
+    if (code != nullptr) {
+      *code = simulator->data.lastErrorCode;
     }
-    return result;
+    return simulator->Answer(forced, 0);
   });
 }

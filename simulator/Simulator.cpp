@@ -1,6 +1,10 @@
 #include "simulator/Simulator.h"
 
+#include "simulator/ErrorTexts.h"
+#include "simulator/SampleCard.h"
+#include "simulator/Scenario.h"
 #include "simulator/SimulatorControl.h"
+#include "simulator/VideoWindow.h"
 
 namespace {
 
@@ -18,13 +22,33 @@ Simulator& TheSimulator() {
 
 }  // namespace
 
+SimulatedData::SimulatedData() : resolutions(DefaultResolutions()) {
+  SampleCardFields(cardFields);
+  deviceDetails[kQelDetailCompany] = L"Qel Imaging";
+  deviceDetails[kQelDetailType] = L"QV-500 virtual document camera";
+  deviceDetails[kQelDetailVidPid] = L"0xF055:0x0500";
+  deviceDetails[kQelDetailSerialNumber] = L"QSIM00012345";
+}
+
 void Simulator::Reset() {
+  StopCamera();
   results.Reset();
   data = SimulatedData{};
+  device = DeviceState{};
   journal.Clear();
 }
 
-int Simulator::Call(QelOperation operation, const JournalArguments& arguments) {
+void Simulator::StopCamera() {
+  if (device.videoWindow != nullptr) {
+    const HWND video = device.videoWindow;
+    Later([video] { DestroyVideoWindow(video); });
+    device.videoWindow = nullptr;
+  }
+  device.recorder.reset();
+  device.startedDevice = -1;
+}
+
+ForcedResult Simulator::Call(QelOperation operation, const JournalArguments& arguments) {
   journal.Append(OperationName(operation), arguments);
   return results.Take(operation);
 }
@@ -33,12 +57,59 @@ void Simulator::Note(const char* operation, const JournalArguments& arguments) {
   journal.Append(operation, arguments);
 }
 
+void Simulator::Fail(int code) {
+  data.lastErrorCode = code;
+  data.lastErrorText = ErrorText(code);
+}
+
+int Simulator::Answer(const ForcedResult& forced, int code) {
+  if (forced.forced) {
+    if (forced.value == 0 && forced.code != 0) Fail(forced.code);
+    return forced.value;
+  }
+  if (code != 0) {
+    Fail(code);
+    return 0;
+  }
+  return 1;
+}
+
+int Simulator::CheckDevice(int index) const {
+  return index >= 0 && index < data.deviceCount ? 0 : kQelSimNoSuchDevice;
+}
+
+int Simulator::CheckStarted(int index) const {
+  const int code = CheckDevice(index);
+  if (code != 0) return code;
+  return device.startedDevice == index ? 0 : kQelSimNotStarted;
+}
+
 bool Simulator::TextsUnterminated() const {
   return (data.misbehaviour & kQelSimUnterminatedTexts) != 0;
 }
 
-LockedSimulator::LockedSimulator() : lock_(SimulatorMutex()), simulator_(TheSimulator()) {}
+LockedSimulator::LockedSimulator() : lock_(SimulatorMutex()), simulator_(TheSimulator()) {
+  if (!simulator_.environmentLoaded_) {
+    simulator_.environmentLoaded_ = true;
+    LoadEnvironmentScenario(simulator_);
+  }
+}
 
-int AnswerCall(QelOperation operation, const JournalArguments& arguments) {
-  return LockedSimulator()->Call(operation, arguments);
+LockedSimulator::~LockedSimulator() {
+  std::vector<std::function<void()>> actions;
+  actions.swap(simulator_.later_);
+  lock_.unlock();
+  for (const std::function<void()>& action : actions) {
+    try {
+      action();
+    } catch (...) {
+    }
+  }
+}
+
+HWND TakeVideoWindowForUnload() {
+  std::lock_guard<std::mutex> lock(SimulatorMutex());
+  const HWND video = TheSimulator().device.videoWindow;
+  TheSimulator().device.videoWindow = nullptr;
+  return video;
 }

@@ -37,6 +37,8 @@ const FileCase kFileCommands[] = {
 TEST_F(CaptureCommandsTest, FileCommandsLogTheirTextsAndPassThePathsUnchanged) {
   for (const FileCase& c : kFileCommands) {
     const std::wstring method = Utf8ToWide(c.method) + L"：";
+    // No device runs and the paths lead nowhere: the success is forced.
+    QelSim_SetResult(c.sdkOperation, 1);
     QelSim_ClearJournal();
     size_t from = LogLines().size();
     EXPECT_EQ(CallWithTexts(c.method, c.args).number, 0) << c.method;
@@ -67,6 +69,7 @@ TEST_F(CaptureCommandsTest, MakeMultiPageFileChecksTheFirstOptionFirstAndLogsOne
 }
 
 TEST_F(CaptureCommandsTest, APathThatIsNoStringReachesTheSdkAsNull) {
+  QelSim_SetResult("Qel_CaptureImage", 1);  // no device runs
   const size_t from = LogLines().size();
   EXPECT_EQ(Call("CaptureImage", {host::StringArg("0"), host::IntArg(5)}).number, 0);
   EXPECT_EQ(NewLogLines(from)[0], L"CaptureImage：准备对设备 0获取图片到 (null)");
@@ -74,6 +77,7 @@ TEST_F(CaptureCommandsTest, APathThatIsNoStringReachesTheSdkAsNull) {
 }
 
 TEST_F(CaptureCommandsTest, StopRecordingVideoStopsTheDeviceLikeStopDevice) {
+  QelSim_SetResult("Qel_StopDevice", 1);  // device 4 neither exists nor runs
   EXPECT_EQ(CallWithTexts("StopRecordingVideo", {"4"}).number, 0);
   EXPECT_EQ(CallWithTexts("StopDevice", {"4"}).number, 0);
   const Lines journal = Journal();

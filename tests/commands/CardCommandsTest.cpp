@@ -129,6 +129,12 @@ class CardCommandsTest : public CommandTest {
   }
   // The folder of the temporary photos, made for the tests that need it.
   std::wstring QelTempFolder() const { return tempFolder / L"QelTemp"; }
+  // The page's photo goes to a folder that does not exist, where the SDK
+  // cannot write it: the read's success is forced, on a blank card.
+  static void ForceReadOfBlankCard() {
+    QelSim_ClearCard();
+    QelSim_SetResult("Qel_ReadIDCard", 1);
+  }
 
   testing_util::TempFolder tempFolder;
   EnvironmentOverride tempVariable{L"TEMP"};
@@ -152,6 +158,9 @@ TEST_F(CardCommandsTest, AnEmptyPathReadsIntoATemporaryPhotoNamedByTheUtcTime) {
       {"the longest TEMP that fits its buffer", true, Case::kLongestTemp},
       {"a TEMP too long for its buffer leaves the folder out", true, Case::kLongTemp},
   };
+  // There is no QelTemp folder to write the photo to, nor a photo to encode.
+  QelSim_SetResult("Qel_ReadIDCard", 1);
+  QelSim_SetBase64("");
   for (const Case& c : cases) {
     std::wstring folder = tempFolder.path();
     switch (c.environment) {
@@ -197,6 +206,7 @@ TEST_F(CardCommandsTest, ASuccessfulReadGivesTheJsonAndFourLinesInOrder) {
   const std::wstring values[kQelCardFieldCount] = {
       L"SMITH JOHN", L"1",     L"USA",    L"19800101", L"SMITH,JOHN", L"USA198001010001",
       L"公安部",     L"20200101", L"20300101", L"1",   L"999",       L"append", L"CARD0001"};
+  ForceReadOfBlankCard();
   for (int i = 0; i < kQelCardFieldCount; ++i) QelSim_SetCardField(i, values[i].c_str());
   QelSim_SetBase64("/9j/4AAQ\r\nSkZJRg==");
   const size_t from = LogLines().size();
@@ -220,6 +230,7 @@ TEST_F(CardCommandsTest, AnEnglishNameOfLettersAndCommasSelectsTheCountryForm) {
       {L"SMITH,JOHN", true}, {L"", true},        {L"SMITH JOHN", false},
       {L"SMITH2", false},    {L"张三", false},   {L"ÉMILE", false},
   };
+  ForceReadOfBlankCard();
   for (const Case& c : cases) {
     QelSim_SetCardField(kQelCardNation, L"汉");
     QelSim_SetCardField(kQelCardAddress, c.fifthField);
@@ -232,6 +243,7 @@ TEST_F(CardCommandsTest, AnEnglishNameOfLettersAndCommasSelectsTheCountryForm) {
 }
 
 TEST_F(CardCommandsTest, QuotesBackslashesAndControlCharactersInFieldsAreEscaped) {
+  ForceReadOfBlankCard();
   QelSim_SetCardField(kQelCardName, L"A\"B\\C");
   QelSim_SetCardField(kQelCardAddress, L"路\t1号\n");
   QelSim_SetCardField(kQelCardAppendMsg, L"\x01");
@@ -244,6 +256,7 @@ TEST_F(CardCommandsTest, QuotesBackslashesAndControlCharactersInFieldsAreEscaped
 }
 
 TEST_F(CardCommandsTest, UnterminatedFieldsAreReadToTheirCapacityAndNoFurther) {
+  ForceReadOfBlankCard();
   QelSim_SetMisbehaviour(kQelSimUnterminatedTexts);
   std::wstring values[kQelCardFieldCount];
   for (int i = 0; i < kQelCardFieldCount; ++i)
@@ -282,6 +295,7 @@ TEST_F(CardCommandsTest, AFailedEncodingLeavesThePhotoOutOfASuccessfulRead) {
   };
   for (const Case& c : cases) {
     QelSim_Reset();
+    ForceReadOfBlankCard();
     QelSim_SetLastError(9, L"");
     QelSim_SetBase64("QUJD");
     QelSim_SetCardField(kQelCardName, L"张三");

@@ -27,6 +27,9 @@ TEST_F(FingerprintCommandsTest, ReleaseAlwaysCallsTheSdkAndGivesNoValue) {
 }
 
 TEST_F(FingerprintCommandsTest, CaptureAndMatchLogTheirStepsAndReturnTheSdkCode) {
+  // The reader is not open and the files are not there: the successes are forced.
+  QelSim_SetResult("Qel_CaptureFinger", 1);
+  QelSim_SetResult("Qel_MatchFinger", 1);
   size_t from = LogLines().size();
   EXPECT_EQ(CallWithTexts("CaptureFinger", {u8"D:\\指纹\\1.dat"}).number, 0);
   EXPECT_EQ(CallWithTexts("MatchFinger", {"1.dat", "2.dat"}).number, 0);

@@ -23,6 +23,7 @@ TEST_F(LifecycleCommandsTest, StartDeviceChecksItsIndexAndHandsTheWindowToTheSdk
       {"1a", nullptr},      {"-1", nullptr},   {" 1", nullptr},
       {"1.5", nullptr},
   };
+  QelSim_SetResult("Qel_StartDevice", 1);  // devices 7 and 2147483647 do not exist
   for (const StartCase& c : cases) {
     QelSim_ClearJournal();
     const size_t from = LogLines().size();
@@ -67,6 +68,7 @@ TEST_F(LifecycleCommandsTest, AnSdkFailureReturnsAndLogsTheSdkCode) {
 }
 
 TEST_F(LifecycleCommandsTest, StopDeviceStopsTheNamedDevice) {
+  QelSim_SetResult("Qel_StopDevice", 1);  // device 2 neither exists nor runs
   const size_t from = LogLines().size();
   EXPECT_EQ(CallWithTexts("StopDevice", {"2"}).number, 0);
   EXPECT_EQ(CallWithTexts("StopDevice", {"x"}).number, -4);
@@ -96,6 +98,7 @@ TEST_F(LifecycleCommandsTest, ReleaseDeviceIsUndefinedAndStopsTheLog) {
   EXPECT_EQ(result.type, NPVariantType_Void);
   EXPECT_EQ(Journal(), Lines{L"Qel_ReleaseDevice()"});
   // Commands still run while the log is stopped; their lines are dropped.
+  QelSim_SetResult("Qel_StartDevice", 1);  // after a release the camera needs InitDevice
   EXPECT_EQ(CallWithTexts("StartDevice", {"0"}).number, 0);
   EXPECT_EQ(NewLogLines(from),
             (Lines{L"ReleaseDevice：准备释放设备", L"ReleaseDevice：释放设备成功"}));
@@ -107,6 +110,7 @@ TEST_F(LifecycleCommandsTest, ASecondInitDeviceRestartsTheSameWriter) {
   testing_util::TempFolder otherProfile;
   SetEnvironmentVariableW(L"USERPROFILE", otherProfile.path().c_str());
   EXPECT_EQ(Call("InitDevice").number, 0);
+  QelSim_SetResult("Qel_StopDevice", 1);  // no device was started
   EXPECT_EQ(CallWithTexts("StopDevice", {"0"}).number, 0);
   EXPECT_FALSE(testing_util::Exists(otherProfile / L"npVistrelLog"));
   const Lines lines = LogLines();
@@ -124,6 +128,7 @@ TEST_F(InitDeviceTest, AnSdkThatDoesNotInitialiseGivesOneHundredAndNoLog) {
   EXPECT_EQ(Journal(), Lines{L"Qel_InitDevice()"});
   EXPECT_FALSE(testing_util::Exists(LogFolder()));
   // Commands run without a log and leave no line anywhere.
+  QelSim_SetResult("Qel_StartDevice", 1);  // the camera was not initialised
   EXPECT_EQ(CallWithTexts("StartDevice", {"0"}).number, 0);
   EXPECT_EQ(Call("GetVersion").text, "");
   EXPECT_EQ(testing_util::CountEntries(profile.path()), 0);

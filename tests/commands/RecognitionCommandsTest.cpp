@@ -28,7 +28,6 @@ TEST_F(RecognitionCommandsTest, RecognizeBarcodeListsTheCodesAndLogsTheQueryThat
   QelSim_AddBarcode(L"QR_CODE", L"https://example.cn/?a=1&b=\"2\"");
   QelSim_AddBarcode(L"EAN13", L"6901234567892");
   QelSim_AddBarcode(L"CODE128", L"C:\\path\\x");
-  QelSim_SetLastError(4, L"");
   const size_t from = LogLines().size();
   const PageResult result = CallWithTexts("RecognizeBarcode", {"page.jpg"});
   EXPECT_EQ(result.type, NPVariantType_String);
@@ -37,16 +36,25 @@ TEST_F(RecognitionCommandsTest, RecognizeBarcodeListsTheCodesAndLogsTheQueryThat
             "{\"Barcode\":[{\"QR_CODE\":\"https://example.cn/?a=1&b=\\\"2\\\"\"},"
             "{\"EAN13\":\"6901234567892\"},{\"CODE128\":\"C:\\\\path\\\\x\"}]}");
   EXPECT_EQ(NewLogLines(from), (Lines{L"RecognizeBarcode：准备对 page.jpg执行条码/二维码识别",
-                                      L"RecognizeBarcode：查询第 3个条形码/二维码失败(Error4)"}));
+                                      L"RecognizeBarcode：查询第 3个条形码/二维码失败(Error" +
+                                          std::to_wstring(kQelSimNoBarcode) + L")"}));
   EXPECT_EQ(JournalOf(L"Qel_RecognizeBarcode").size(), 4u);
 }
 
 TEST_F(RecognitionCommandsTest, AnImageWithoutCodesGivesTheEmptyText) {
+  // An image with no list of codes beside it.
+  const std::wstring image = profile / L"blank.jpg";
+  ASSERT_TRUE(testing_util::WriteBytes(image, "image"));
+  std::string utf8Image(static_cast<size_t>(image.size()) * 3, '\0');
+  utf8Image.resize(static_cast<size_t>(
+      WideCharToMultiByte(CP_UTF8, 0, image.data(), static_cast<int>(image.size()), &utf8Image[0],
+                          static_cast<int>(utf8Image.size()), nullptr, nullptr)));
   const size_t from = LogLines().size();
-  const PageResult result = CallWithTexts("RecognizeBarcode", {"blank.jpg"});
+  const PageResult result = CallWithTexts("RecognizeBarcode", {utf8Image});
   EXPECT_EQ(result.type, NPVariantType_String);
   EXPECT_EQ(result.text, "");
-  EXPECT_EQ(NewLogLines(from).back(), L"RecognizeBarcode：查询第 0个条形码/二维码失败(Error0)");
+  EXPECT_EQ(NewLogLines(from).back(), L"RecognizeBarcode：查询第 0个条形码/二维码失败(Error" +
+                                          std::to_wstring(kQelSimNoBarcode) + L")");
 }
 
 TEST_F(RecognitionCommandsTest, GetDeviceDetailsHasAllFourMembersWhateverFails) {
@@ -87,6 +95,7 @@ TEST_F(RecognitionCommandsTest, TextsThatTheSdkLeftUnterminatedStopAtTheirBuffer
 }
 
 TEST_F(RecognitionCommandsTest, StartLivingRecognizeChecksItsThreeNumbers) {
+  QelSim_SetResult("Qel_StartLivingRecognize", 1);  // no device runs here
   size_t from = LogLines().size();
   EXPECT_EQ(CallWithTexts("StartLivingRecognize", {"0", "2", ""}).number, 0);
   EXPECT_EQ(NewLogLines(from),

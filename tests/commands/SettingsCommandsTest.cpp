@@ -40,6 +40,9 @@ std::wstring Failure(const wchar_t* format, int code) {
 
 TEST_F(SettingsCommandsTest, SettersLogTheirTextsAndHandTheNumbersToTheSdk) {
   for (const SetterCase& c : kSetters) {
+    // The values are beyond the simulated camera's ranges (and devices 1
+    // and 2 do not exist): its success is forced.
+    QelSim_SetResult(c.sdkOperation, 1);
     QelSim_ClearJournal();
     size_t from = LogLines().size();
     EXPECT_EQ(CallWithTexts(c.method, c.args).number, 0) << c.method;
@@ -77,6 +80,7 @@ TEST_F(SettingsCommandsTest, SetResolutionChecksItsNumbersInPageOrder) {
   EXPECT_EQ(CallWithTexts("SetResolution", {"a", "b", "c"}).number, -4);
   EXPECT_EQ(NewLogLines(from).size(), 2u);
   EXPECT_EQ(Journal(), Lines{});
+  QelSim_SetResult("Qel_SetResolution", 1);  // 0 x 480 is not offered
   EXPECT_EQ(CallWithTexts("SetResolution", {"0", "", "480"}).number, 0);
   EXPECT_EQ(Journal(), Lines{L"Qel_SetResolution(0, 0, 480)"});
 }
@@ -93,6 +97,7 @@ TEST_F(SettingsCommandsTest, GetResolutionListsWhatTheSdkAnswersUntilItStops) {
       {{2592, 1944}, "{\"Resolution\":[\"2592*1944\"]}", L"GetResolution：获取到1个分辨率"},
       {{}, "{\"Resolution\":[]}", L"GetResolution：获取到0个分辨率"},
   };
+  QelSim_SetDeviceCount(2);  // device 1 exists
   for (const Case& c : cases) {
     QelSim_SetResolutions(c.pairs.data(), static_cast<int>(c.pairs.size() / 2));
     QelSim_ClearJournal();

@@ -13,6 +13,10 @@ TEST_F(CallerPointers, NullOutputsAreSkippedAndJournaledAsNull) {
   QelSim_AddBarcode(L"QR", L"value");
   QelSim_SetLastError(9, L"jammed");
   QelSim_SetBase64("QUJD");
+  // No photo can be written to a null path, no faces compared without
+  // images: the read's success is forced, the score set.
+  QelSim_SetResult("Qel_ReadIDCard", 1);
+  QelSim_SetSimilarity(50);
   EXPECT_EQ(1, Qel_ReadIDCard(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ(1, Qel_RecognizeBarcode(nullptr, 0, nullptr, nullptr));
@@ -40,8 +44,9 @@ TEST_F(CallerPointers, TheOtherOutputsOfTheCallAreStillWritten) {
   QelSim_SetLastError(9, L"jammed");
 
   WideBuffer number(kQelCardFieldCapacity[kQelCardNumber]);
-  EXPECT_EQ(1, Qel_ReadIDCard(nullptr, nullptr, nullptr, nullptr, nullptr, number.data(), nullptr,
-                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, L"p.jpg"));
+  EXPECT_EQ(
+      1, Qel_ReadIDCard(nullptr, nullptr, nullptr, nullptr, nullptr, number.data(), nullptr,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, DefaultPhotoPath()));
   EXPECT_EQ(L"110101199001011234", number.Text());
 
   WideBuffer value(kQelBarcodeValueCapacity);

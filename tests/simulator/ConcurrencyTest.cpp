@@ -15,6 +15,8 @@ TEST_F(Concurrency, EveryQueuedResultTakenOnceAndEveryCallJournaled) {
   constexpr int kCallsPerThread = 2000;
   constexpr int kQueued = 5000;
   const std::vector<int> failures(kQueued, 0);
+  // No device runs: the calls after the queue succeed by a forced result.
+  ASSERT_TRUE(QelSim_SetResult("Qel_StopDevice", 1));
   ASSERT_TRUE(QelSim_QueueResults("Qel_StopDevice", failures.data(), kQueued));
 
   // The threads start calling together, once all exist: else each may be

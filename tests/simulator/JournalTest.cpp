@@ -11,6 +11,7 @@ using Journaling = SimulatorTest;
 TEST_F(Journaling, OneLinePerCallWithItsArgumentsAsTheyArrived) {
   QelSim_SetBase64("QUJD");
   QelSim_SetResult("Qel_CaptureImage", 0);  // failed calls are journaled alike
+  QelSim_SetResult("Qel_ReadIDCard", 0);    // nor write a photo on drive C
 
   Qel_InitDevice();
   Qel_StartDevice(0, reinterpret_cast<HWND>(0x1002A));

@@ -1,5 +1,39 @@
 #include "SimulatorTesting.h"
 
+namespace {
+
+LRESULT CALLBACK PlainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void SimulatorTest::TearDown() {
+  QelSim_Reset();
+  DeleteFileW(DefaultPhotoPath());
+}
+
+void CameraTest::SetUp() {
+  SimulatorTest::SetUp();
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = PlainProcedure;
+  windowClass.lpszClassName = L"SimulatorCameraTestWindow";
+  RegisterClassW(&windowClass);
+  // A tool window shown without activation: Wine waits seconds for a window
+  // manager when an activated top-level window goes.
+  window = CreateWindowExW(WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"camera", WS_POPUP, 0, 0,
+                           320, 240, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  ASSERT_EQ(1, Qel_InitDevice());
+  ASSERT_EQ(1, Qel_StartDevice(0, window));
+}
+
+void CameraTest::TearDown() {
+  SimulatorTest::TearDown();  // stops the camera before its window goes
+  if (window != nullptr) DestroyWindow(window);
+}
+
 std::wstring ReadJournal() {
   const int length = QelSim_ReadJournal(nullptr, 0);
   std::wstring text(static_cast<std::size_t>(length) + 1, L'#');
@@ -20,6 +54,35 @@ std::vector<std::wstring> ReadJournalLines() {
   }
   lines.push_back(journal.substr(start));
   return lines;
+}
+
+int LastErrorCode() {
+  wchar_t text[kQelErrorTextCapacity] = {};
+  int code = -1;
+  Qel_GetLastError(text, &code);
+  return code;
+}
+
+std::string ReadBytes(const std::wstring& path) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::string();
+  std::string bytes(GetFileSize(file, nullptr), '\0');
+  DWORD read = 0;
+  if (!bytes.empty()) ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr);
+  CloseHandle(file);
+  bytes.resize(read);
+  return bytes;
+}
+
+const wchar_t* DefaultPhotoPath() {
+  static const std::wstring path = [] {
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    return std::wstring(temp) + L"qelsim-tests-photo-" + std::to_wstring(GetCurrentProcessId()) +
+           L".jpg";
+  }();
+  return path.c_str();
 }
 
 CardBuffers::CardBuffers() {

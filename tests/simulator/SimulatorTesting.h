@@ -1,6 +1,9 @@
 // What the simulator tests share: a fixture that starts from the defaults,
-// the journal as text, and caller buffers that show what was written.
+// one with a started camera and a folder for its files, the journal as
+// text, and caller buffers that show what was written.
 #pragma once
+
+#include <windows.h>
 
 #include <algorithm>
 #include <string>
@@ -10,15 +13,48 @@
 
 #include "commands/sdk/QelCameraInterface.h"
 #include "simulator/SimulatorControl.h"
+#include "tests/util/TempFolder.h"
 
 class SimulatorTest : public ::testing::Test {
  protected:
   void SetUp() override { QelSim_Reset(); }
-  void TearDown() override { QelSim_Reset(); }
+  void TearDown() override;
+};
+
+// Device 0 started in a visible window of 320 x 240 of the test's own, with
+// a fresh folder for the files the camera writes.
+class CameraTest : public SimulatorTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::wstring Path(const std::wstring& name) const { return folder / name; }
+
+  testing_util::TempFolder folder;
+  HWND window = nullptr;
 };
 
 std::wstring ReadJournal();
 std::vector<std::wstring> ReadJournalLines();
+// The code Qel_GetLastError reports now.
+int LastErrorCode();
+std::string ReadBytes(const std::wstring& path);
+
+// Dispatches the thread's messages until done() holds or limitMs have
+// passed; whether done() held.
+template <typename Done>
+bool PumpUntil(Done&& done, DWORD limitMs = 5000) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    if (done()) return true;
+    if (GetTickCount() - start > limitMs) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
 
 // A caller's buffer of `capacity` elements and one guard element behind it,
 // all '#' at first, so that a write beyond the capacity or any write at all
@@ -51,11 +87,15 @@ class GuardedBuffer {
 
 using WideBuffer = GuardedBuffer<wchar_t>;
 
+// Where a read without a photo path of its own writes the photo (in the
+// temporary folder; removed after each test).
+const wchar_t* DefaultPhotoPath();
+
 // The thirteen field buffers of Qel_ReadIDCard, each of its capacity.
 class CardBuffers {
  public:
   CardBuffers();
-  int Read(const wchar_t* photoPath = L"photo.jpg");
+  int Read(const wchar_t* photoPath = DefaultPhotoPath());
   WideBuffer& operator[](int field) { return fields_[field]; }
 
  private:

@@ -11,6 +11,7 @@
 #include "scripting/PluginClasses.h"
 #include "scripting/ScriptString.h"
 #include "scripting/ScriptablePluginObject.h"
+#include "simulator/SimulatorControl.h"
 
 extern "C" NPError OSCALL NP_Initialize(NPNetscapeFuncs* browserFuncs);
 
@@ -144,10 +145,13 @@ TEST_F(ScriptableObjectStateTest, CommandsKeepTheirPreparationOrFailureTextInLas
     EXPECT_TRUE(object->_class->invoke(object, MethodIdentifiers[kStartDevice], &arg, 1, &result));
     return result.value.intValue;
   };
+  QelSim_Reset();
+  QelSim_SetResult("Qel_StartDevice", 1);  // the simulated camera has no device 4
   EXPECT_EQ(start("4"), 0);
   EXPECT_EQ(object->lastMessage, L"准备启动设备 4");
   EXPECT_EQ(start("4b"), -4);
   EXPECT_EQ(object->lastMessage, L"启动设备失败(Error-4)");
+  QelSim_Reset();
 }
 
 TEST_F(ScriptableObjectStateTest, ScriptStringsAreUtf8BlocksOfTheBrowser) {
