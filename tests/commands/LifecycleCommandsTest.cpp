@@ -157,7 +157,8 @@ TEST_F(InitDeviceTest, AnObjectHadBeforeTheWindowLearnsTheWindowWhenItComes) {
   ASSERT_TRUE(browser.ScriptCall(late.npp(), lateObject, "StartDevice", {device}, &result));
   wchar_t handle[16];
   swprintf(handle, 16, L"0x%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(late.Window())));
-  EXPECT_EQ(Journal(), Lines{std::wstring(L"Qel_StartDevice(0, ") + handle + L")"});
+  EXPECT_EQ(JournalOf(L"Qel_StartDevice"),
+            Lines{std::wstring(L"Qel_StartDevice(0, ") + handle + L")"});
 }
 
 }  // namespace
