@@ -1,8 +1,11 @@
 // What the benchmarks share: a clock, the best of several runs, a
-// reproducible random sequence, and whether every goal was met.
+// reproducible random sequence, the memory counters, and whether every goal
+// was met.
 #pragma once
 
 #include <windows.h>
+
+#include <psapi.h>
 
 #include <algorithm>
 #include <functional>
@@ -34,6 +37,15 @@ inline double BestSeconds(int runs, const std::function<void()>& work) {
 inline unsigned int Random(unsigned int& seed) {
   seed = seed * 1664525u + 1013904223u;
   return seed >> 8;
+}
+
+// The process's memory counters now (GetProcessMemoryInfo).
+inline PROCESS_MEMORY_COUNTERS_EX MemoryNow() {
+  PROCESS_MEMORY_COUNTERS_EX counters = {};
+  counters.cb = sizeof(counters);
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                       sizeof(counters));
+  return counters;
 }
 
 // Cleared by the first goal that is missed; the program's exit code.

@@ -23,6 +23,7 @@ using Pro = CStringAndFilePro;
 
 using bench::allGoalsMet;
 using bench::BestSeconds;
+using bench::MemoryNow;
 using bench::Now;
 using bench::Random;
 
@@ -57,14 +58,6 @@ using Md5Final = void(WINAPI*)(Md5Context*);
 template <typename Routine>
 Routine Find(HMODULE library, const char* name) {
   return reinterpret_cast<Routine>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
-}
-
-PROCESS_MEMORY_COUNTERS_EX MemoryNow() {
-  PROCESS_MEMORY_COUNTERS_EX counters = {};
-  counters.cb = sizeof(counters);
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                       sizeof(counters));
-  return counters;
 }
 
 double MiB(SIZE_T after, SIZE_T before) {

@@ -27,6 +27,7 @@ namespace {
 
 using bench::allGoalsMet;
 using bench::BestSeconds;
+using bench::MemoryNow;
 using bench::Now;
 using bench::Random;
 
@@ -58,14 +59,6 @@ Base64Texts MakeBase64(size_t size, unsigned int seed) {
     texts.lines.append(texts.oneLine, i, 76);
   }
   return texts;
-}
-
-PROCESS_MEMORY_COUNTERS_EX MemoryNow() {
-  PROCESS_MEMORY_COUNTERS_EX counters = {};
-  counters.cb = sizeof(counters);
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                       sizeof(counters));
-  return counters;
 }
 
 // The most memory the process held since the moment `before` was taken,

@@ -14,19 +14,6 @@ std::wstring ReadEnvironment(const wchar_t* name) {
   return std::wstring(value, length);
 }
 
-std::string ReadFileBytes(const std::wstring& path) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::string();
-  std::string bytes(GetFileSize(file, nullptr), '\0');
-  DWORD read = 0;
-  if (!bytes.empty()) ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr);
-  CloseHandle(file);
-  bytes.resize(read);
-  return bytes;
-}
-
 std::vector<std::wstring> SplitLines(const std::wstring& text, const std::wstring& separator) {
   std::vector<std::wstring> lines;
   size_t start = 0;
@@ -41,14 +28,6 @@ std::vector<std::wstring> SplitLines(const std::wstring& text, const std::wstrin
 
 }  // namespace
 
-std::wstring Utf8ToWide(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                        nullptr, 0);
-  std::wstring wide(static_cast<size_t>(units), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], units);
-  return wide;
-}
 
 void CommandTest::SetUp() {
   savedProfile_ = ReadEnvironment(L"USERPROFILE");
@@ -99,7 +78,7 @@ std::vector<std::wstring> CommandTest::LogLines() const {
   std::vector<std::wstring> texts;
   for (const std::wstring& file : files) {
     for (const std::wstring& line :
-         SplitLines(Utf8ToWide(ReadFileBytes(LogFolder() + L"\\" + file)), L"\r\n")) {
+         SplitLines(Utf8ToWide(testing_util::ReadBytes(LogFolder() + L"\\" + file)), L"\r\n")) {
       // "2026-12-22 18:23:22.123 [1234:5678] text"
       const size_t ids = line.find(L"] ");
       texts.push_back(ids == std::wstring::npos ? line : line.substr(ids + 2));

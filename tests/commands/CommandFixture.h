@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/TextUtf8.h"
 #include "simulator/SimulatorControl.h"
 #include "tests/plugin/PluginFixture.h"
 #include "tests/util/TempFolder.h"
@@ -57,4 +58,4 @@ class LoggedCommandTest : public CommandTest {
 
 using Lines = std::vector<std::wstring>;
 
-std::wstring Utf8ToWide(const std::string& utf8);
+using host::Utf8ToWide;

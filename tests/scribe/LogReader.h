@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/util/TempFolder.h"
+
 namespace scribe_test {
 
 struct LogRecord {
@@ -38,6 +40,6 @@ std::string Utf8(const std::wstring& text);
 // when the code page has no equivalent for one of its characters.
 std::string AnsiPath(const std::wstring& path);
 
-std::string ReadBytes(const std::wstring& path);
+using testing_util::ReadBytes;
 
 }  // namespace scribe_test

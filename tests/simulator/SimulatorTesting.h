@@ -37,7 +37,7 @@ std::wstring ReadJournal();
 std::vector<std::wstring> ReadJournalLines();
 // The code Qel_GetLastError reports now.
 int LastErrorCode();
-std::string ReadBytes(const std::wstring& path);
+using testing_util::ReadBytes;
 
 // Dispatches the thread's messages until done() holds or limitMs have
 // passed; whether done() held.
