@@ -14,6 +14,7 @@
 #include "commands/sdk/QelCameraInterface.h"
 #include "log/LogText.h"
 #include "util/CStringAndFilePro.h"
+#include "util/ProcessEnvironment.h"
 
 namespace {
 
@@ -86,38 +87,13 @@ std::wstring MakeTimeStamp() {
                     static_cast<unsigned>(now.wSecond));
 }
 
-// An environment variable's value in the ANSI code page; empty when it is
-// not set.
-std::string ReadAnsiEnvironment(const char* name) {
-  DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
-  // Another thread may change the value between the two calls: then ask
-  // again with the new size.
-  for (int attempt = 0; attempt < 3 && size > 0; ++attempt) {
-    std::string value(size, '\0');
-    const DWORD length = GetEnvironmentVariableA(name, &value[0], size);
-    if (length < size) {
-      value.resize(length);
-      return value;
-    }
-    size = length;
-  }
-  return std::string();
-}
-
 // The folder of the temporary photos' "QelTemp": TEMP, or the system's
 // temporary folder (without its trailing backslash) when TEMP is not set or
 // empty. A folder that does not fit 260 wide characters with its terminator
 // is refused by the conversion and leaves the folder part empty.
 std::wstring TemporaryFolder() {
-  std::string folder = ReadAnsiEnvironment("TEMP");
-  if (folder.empty()) {
-    char path[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathA(MAX_PATH + 1, path);
-    if (length > 0 && length <= MAX_PATH) {
-      folder.assign(path, length);
-      if (folder.back() == '\\') folder.pop_back();
-    }
-  }
+  std::string folder = ReadEnvironmentAnsi("TEMP");
+  if (folder.empty()) folder = SystemTemporaryFolderAnsi();
   wchar_t wide[kTempFolderCapacity] = {};
   CStringAndFilePro::ConvertChar2WChar(folder.c_str(), wide, kTempFolderCapacity, CP_ACP);
   return SdkText(wide, kTempFolderCapacity);
