@@ -1,6 +1,7 @@
 #include "commands/CaptureCommands.h"
 
 #include "commands/CommandShape.h"
+#include "commands/LifecycleCommands.h"
 #include "commands/sdk/QelCameraInterface.h"
 
 namespace {
@@ -15,12 +16,6 @@ const ShapedCommand kStartRecordingVideo = {
      L"启动录制视频成功"},
     L"准备使用设备 %s录制视频到 %s", 2, 0x1,
     [](const int* n, CommandArguments t) { return Qel_StartRecording(n[0], t[1]); }};
-
-// A recording ends when its device stops: StopDevice's texts and SDK call.
-const ShapedCommand kStopRecordingVideo = {
-    {L"ScriptablePluginObject::StopRecordingVideo", L"停止设备失败(Error%d)", L"停止设备成功"},
-    L"准备停止设备 %s", 1, 0x1,
-    [](const int* n, CommandArguments) { return Qel_StopDevice(n[0]); }};
 
 const ShapedCommand kMakeMultiPageFile = {
     {L"ScriptablePluginObject::MakeMultiPageFile", L"执行多页文件流程失败(Error%d)",
@@ -39,8 +34,9 @@ int CaptureImage(CommandState& s, CommandArguments a) { return RunShapedCommand(
 int StartRecordingVideo(CommandState& s, CommandArguments a) {
   return RunShapedCommand(s, kStartRecordingVideo, a);
 }
+// A recording ends when its device stops.
 int StopRecordingVideo(CommandState& s, CommandArguments a) {
-  return RunShapedCommand(s, kStopRecordingVideo, a);
+  return StopDeviceAs(L"ScriptablePluginObject::StopRecordingVideo", s, a);
 }
 int MakeMultiPageFile(CommandState& s, CommandArguments a) {
   return RunShapedCommand(s, kMakeMultiPageFile, a);

@@ -13,8 +13,6 @@ namespace {
 
 const CommandTexts kStartDevice = {L"ScriptablePluginObject::StartDevice",
                                    L"启动设备失败(Error%d)", L"启动设备成功"};
-const CommandTexts kStopDevice = {L"ScriptablePluginObject::StopDevice",
-                                  L"停止设备失败(Error%d)", L"停止设备成功"};
 const wchar_t kInitDeviceName[] = L"ScriptablePluginObject::InitDevice";
 const wchar_t kReleaseDeviceName[] = L"ScriptablePluginObject::ReleaseDevice";
 const wchar_t kGetDeviceCountName[] = L"ScriptablePluginObject::GetDeviceCount";
@@ -48,10 +46,15 @@ int StartDevice(CommandState& state, CommandArguments args) {
 }
 
 int StopDevice(CommandState& state, CommandArguments args) {
-  LogPreparation(state, kStopDevice, FormatText(L"准备停止设备 %s", args[0]));
+  return StopDeviceAs(L"ScriptablePluginObject::StopDevice", state, args);
+}
+
+int StopDeviceAs(const wchar_t* methodName, CommandState& state, CommandArguments args) {
+  const CommandTexts texts = {methodName, L"停止设备失败(Error%d)", L"停止设备成功"};
+  LogPreparation(state, texts, FormatText(L"准备停止设备 %s", args[0]));
   int device = 0;
-  if (!ReadNumericArguments(state, kStopDevice, {args[0]}, &device)) return -4;
-  return FinishCommand(state, kStopDevice, Qel_StopDevice(device));
+  if (!ReadNumericArguments(state, texts, {args[0]}, &device)) return -4;
+  return FinishCommand(state, texts, Qel_StopDevice(device));
 }
 
 void ReleaseDevice(CommandState& state) {

@@ -9,6 +9,9 @@ int InitDevice(CommandState& state);
 // args: device index. 0, -4 or the SDK's code.
 int StartDevice(CommandState& state, CommandArguments args);
 int StopDevice(CommandState& state, CommandArguments args);
+// StopDevice's steps, texts and SDK call, logged under another method's
+// qualified name: stopping the device is also how a recording ends.
+int StopDeviceAs(const wchar_t* methodName, CommandState& state, CommandArguments args);
 // No result: the SDK's answer is not looked at.
 void ReleaseDevice(CommandState& state);
 // The device count of the second of two SDK calls.
