@@ -127,8 +127,7 @@ std::wstring CardJson(const std::wstring (&fields)[kQelCardFieldCount], bool cou
 }
 
 std::wstring EncodingFailed(CommandState& state, int code) {
-  state.lastMessage = FormatText(kEncodeFailureFormat, code);
-  LogStep(state, kEncodeBase64Name, state.lastMessage);
+  KeepAndLog(state, kEncodeBase64Name, FormatText(kEncodeFailureFormat, code));
   return std::wstring();
 }
 
@@ -164,8 +163,7 @@ bool WidenBase64(char* bytes, int length, std::wstring* text) {
 std::wstring ReadIDCard(CommandState& state, CommandArguments args) {
   // A path that came as no text is the empty path: a temporary photo.
   const wchar_t* const pagePath = args[0] != nullptr ? args[0] : L"";
-  state.lastMessage = FormatText(L"准备读取二代证信息，并将头像照片保存到 %s", pagePath);
-  LogStep(state, kReadIDCardName, state.lastMessage);
+  KeepAndLog(state, kReadIDCardName, FormatText(L"准备读取二代证信息，并将头像照片保存到 %s", pagePath));
 
   const bool temporary = *pagePath == L'\0';
   const CardPhoto photo(temporary ? TemporaryPhotoPath() : std::wstring(pagePath), temporary);
@@ -173,8 +171,7 @@ std::wstring ReadIDCard(CommandState& state, CommandArguments args) {
   wchar_t* const* f = buffers.field;
   if (Qel_ReadIDCard(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11],
                      f[12], photo.path()) == 0) {
-    state.lastMessage = FormatText(L"读取二代证信息失败(Error%d)", LastSdkErrorCode());
-    LogStep(state, kReadIDCardName, state.lastMessage);
+    KeepAndLog(state, kReadIDCardName, FormatText(L"读取二代证信息失败(Error%d)", LastSdkErrorCode()));
     return std::wstring();
   }
   std::wstring fields[kQelCardFieldCount];
@@ -194,8 +191,7 @@ std::wstring ReadIDCard(CommandState& state, CommandArguments args) {
 }
 
 std::wstring EncodeBase64(CommandState& state, CommandArguments args) {
-  state.lastMessage = FormatText(L"准备对 %s执行Base64编码", args[0]);
-  LogStep(state, kEncodeBase64Name, state.lastMessage);
+  KeepAndLog(state, kEncodeBase64Name, FormatText(L"准备对 %s执行Base64编码", args[0]));
 
   int length = -1;
   if (Qel_EncodeBase64(args[0], &length) == 0) return EncodingFailed(state, LastSdkErrorCode());

@@ -24,17 +24,20 @@ void LogStep(CommandState& state, const wchar_t* methodName, const std::wstring&
   state.WriteLogLine(GetShortMethodName(methodName), message);
 }
 
+void KeepAndLog(CommandState& state, const wchar_t* methodName, std::wstring message) {
+  state.lastMessage = std::move(message);
+  LogStep(state, methodName, state.lastMessage);
+}
+
 void LogPreparation(CommandState& state, const CommandTexts& texts, std::wstring preparation) {
-  state.lastMessage = std::move(preparation);
-  LogStep(state, texts.methodName, state.lastMessage);
+  KeepAndLog(state, texts.methodName, std::move(preparation));
 }
 
 bool ReadNumericArguments(CommandState& state, const CommandTexts& texts,
                           std::initializer_list<const wchar_t*> arguments, int* numbers) {
   for (const wchar_t* argument : arguments) {
     if (!ParseNumberArgument(argument, numbers++)) {
-      state.lastMessage = FormatText(texts.failureFormat, -4);
-      LogStep(state, texts.methodName, state.lastMessage);
+      KeepAndLog(state, texts.methodName, FormatText(texts.failureFormat, -4));
       return false;
     }
   }
@@ -51,8 +54,7 @@ int LastSdkErrorCode() {
 int FinishCommand(CommandState& state, const CommandTexts& texts, int sdkResult) {
   if (sdkResult == 0) {
     const int code = LastSdkErrorCode();
-    state.lastMessage = FormatText(texts.failureFormat, code);
-    LogStep(state, texts.methodName, state.lastMessage);
+    KeepAndLog(state, texts.methodName, FormatText(texts.failureFormat, code));
     return code;
   }
   LogStep(state, texts.methodName, texts.successText);

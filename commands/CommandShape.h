@@ -19,6 +19,10 @@ struct CommandTexts {
 // beyond the int range is 2147483647. false for a null or non-digit text.
 bool ParseNumberArgument(const wchar_t* text, int* value);
 
+// Keeps a step's text in lastMessage and logs it under the command's short
+// name.
+void KeepAndLog(CommandState& state, const wchar_t* methodName, std::wstring message);
+
 // Keeps the preparation text in lastMessage and logs it.
 void LogPreparation(CommandState& state, const CommandTexts& texts, std::wstring preparation);
 

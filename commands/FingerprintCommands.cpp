@@ -16,9 +16,9 @@ const CommandTexts kMatchFinger = {L"ScriptablePluginObject::MatchFinger",
 int InitFingerRecognizer(CommandState& state) {
   if (Qel_InitFingerRecognizer() != 0) return 0;
   const int code = LastSdkErrorCode();
-  state.lastMessage = FormatText(L"初始化指纹仪失败(Error%d)", code);
   // Opening the reader belongs to the dispatch: its line says so.
-  LogStep(state, L"ScriptablePluginObject::Invoke", state.lastMessage);
+  KeepAndLog(state, L"ScriptablePluginObject::Invoke",
+             FormatText(L"初始化指纹仪失败(Error%d)", code));
   return code;
 }
 

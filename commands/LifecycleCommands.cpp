@@ -28,13 +28,11 @@ int InitDevice(CommandState& state) {
   CStringAndFilePro versionTools;
   StartOperationLog(state.operationLog);
   if (!ReadPluginVersion(&state.versionText)) {
-    state.lastMessage = FormatText(L"获取控件版本时产生未知错误(Error%d)", -5);
-    LogStep(state, kInitDeviceName, state.lastMessage);
+    KeepAndLog(state, kInitDeviceName, FormatText(L"获取控件版本时产生未知错误(Error%d)", -5));
     if (state.operationLog) state.operationLog->StopWriteLog();
     return -5;
   }
-  state.lastMessage = FormatText(L"控件初始化成功。当前版本号 %s", state.versionText.c_str());
-  LogStep(state, kInitDeviceName, state.lastMessage);
+  KeepAndLog(state, kInitDeviceName, FormatText(L"控件初始化成功。当前版本号 %s", state.versionText.c_str()));
   return 0;
 }
 
@@ -66,7 +64,6 @@ void ReleaseDevice(CommandState& state) {
 
 int GetDeviceCount(CommandState& state) {
   LogStep(state, kGetDeviceCountName, L"准备获取设备数量");
-  state.lastMessage = FormatText(L"当前设备数量为 %d", Qel_GetDeviceCount());
-  LogStep(state, kGetDeviceCountName, state.lastMessage);
+  KeepAndLog(state, kGetDeviceCountName, FormatText(L"当前设备数量为 %d", Qel_GetDeviceCount()));
   return Qel_GetDeviceCount();
 }

@@ -27,29 +27,22 @@ const DetailKind kDetailKinds[] = {
     {kQelDetailSerialNumber, L",\"Device Serial Number\": \"", L"获取型号信息时出错(Error%d)"},
 };
 
-void LogSdkFailure(CommandState& state, const wchar_t* methodName, std::wstring failure) {
-  state.lastMessage = std::move(failure);
-  LogStep(state, methodName, state.lastMessage);
-}
-
 }  // namespace
 
 int FaceVertify(CommandState& state, CommandArguments args) {
   LogPreparation(state, kFaceVertify, FormatText(L"准备对 %s和 %s执行人脸比对", args[0], args[1]));
   int similarity = -1;
   if (Qel_FaceVertify(args[0], args[1], &similarity) == 0) {
-    LogSdkFailure(state, kFaceVertify.methodName,
+    KeepAndLog(state, kFaceVertify.methodName,
                   FormatText(kFaceVertify.failureFormat, LastSdkErrorCode()));
     return -1;
   }
-  state.lastMessage = FormatText(L"人脸比对成功，相似度为%d", similarity);
-  LogStep(state, kFaceVertify.methodName, state.lastMessage);
+  KeepAndLog(state, kFaceVertify.methodName, FormatText(L"人脸比对成功，相似度为%d", similarity));
   return similarity;
 }
 
 std::wstring RecognizeBarcode(CommandState& state, CommandArguments args) {
-  state.lastMessage = FormatText(L"准备对 %s执行条码/二维码识别", args[0]);
-  LogStep(state, kRecognizeBarcodeName, state.lastMessage);
+  KeepAndLog(state, kRecognizeBarcodeName, FormatText(L"准备对 %s执行条码/二维码识别", args[0]));
   std::wstring json = L"{\"Barcode\":[";
   int index = 0;
   for (;; ++index) {
@@ -64,7 +57,7 @@ std::wstring RecognizeBarcode(CommandState& state, CommandArguments args) {
     json += L"\"}";
   }
   // The SDK ends the list by failing a query: that query's index is logged.
-  LogSdkFailure(state, kRecognizeBarcodeName,
+  KeepAndLog(state, kRecognizeBarcodeName,
                 FormatText(L"查询第 %d个条形码/二维码失败(Error%d)", index, LastSdkErrorCode()));
   if (index == 0) return std::wstring();
   json += L"]}";
@@ -77,7 +70,7 @@ std::wstring GetDeviceDetails(CommandState& state, CommandArguments) {
   for (const DetailKind& detail : kDetailKinds) {
     wchar_t value[kQelDeviceDetailCapacity] = {};
     if (Qel_GetDeviceDetails(detail.kind, value) == 0)
-      LogSdkFailure(state, kGetDeviceDetailsName,
+      KeepAndLog(state, kGetDeviceDetailsName,
                     FormatText(detail.failureFormat, LastSdkErrorCode()));
     // A failed kind keeps its member, with whatever the buffer holds.
     json += detail.member;

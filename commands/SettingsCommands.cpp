@@ -64,7 +64,6 @@ std::wstring GetResolution(CommandState& state, CommandArguments args) {
     ++count;
   }
   list += L"]}";
-  state.lastMessage = FormatText(L"获取到%d个分辨率", count);
-  LogStep(state, kGetResolution.methodName, state.lastMessage);
+  KeepAndLog(state, kGetResolution.methodName, FormatText(L"获取到%d个分辨率", count));
   return list;
 }
