@@ -30,9 +30,8 @@ constexpr int kTempFolderCapacity = 260;
 // The JSON keys of the card fields in argument order. A foreigner's card has
 // its country in the third field and the English name in the fifth.
 const wchar_t* const kNationFormKeys[kQelCardFieldCount] = {
-    L"name",       L"sex",        L"nation",     L"birthday", L"address",
-    L"cardID",     L"issueOrgan", L"validStart", L"validEnd", L"sexCode",
-    L"nationCode", L"appendMsg",  L"CardId"};
+    L"name",       L"sex",      L"nation",  L"birthday",   L"address",   L"cardID", L"issueOrgan",
+    L"validStart", L"validEnd", L"sexCode", L"nationCode", L"appendMsg", L"CardId"};
 
 constexpr int CardFieldStorage() {
   int units = 0;
@@ -163,7 +162,8 @@ bool WidenBase64(char* bytes, int length, std::wstring* text) {
 std::wstring ReadIDCard(CommandState& state, CommandArguments args) {
   // A path that came as no text is the empty path: a temporary photo.
   const wchar_t* const pagePath = args[0] != nullptr ? args[0] : L"";
-  KeepAndLog(state, kReadIDCardName, FormatText(L"准备读取二代证信息，并将头像照片保存到 %s", pagePath));
+  KeepAndLog(state, kReadIDCardName,
+             FormatText(L"准备读取二代证信息，并将头像照片保存到 %s", pagePath));
 
   const bool temporary = *pagePath == L'\0';
   const CardPhoto photo(temporary ? TemporaryPhotoPath() : std::wstring(pagePath), temporary);
@@ -171,7 +171,8 @@ std::wstring ReadIDCard(CommandState& state, CommandArguments args) {
   wchar_t* const* f = buffers.field;
   if (Qel_ReadIDCard(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11],
                      f[12], photo.path()) == 0) {
-    KeepAndLog(state, kReadIDCardName, FormatText(L"读取二代证信息失败(Error%d)", LastSdkErrorCode()));
+    KeepAndLog(state, kReadIDCardName,
+               FormatText(L"读取二代证信息失败(Error%d)", LastSdkErrorCode()));
     return std::wstring();
   }
   std::wstring fields[kQelCardFieldCount];

@@ -11,8 +11,8 @@
 
 namespace {
 
-const CommandTexts kStartDevice = {L"ScriptablePluginObject::StartDevice",
-                                   L"启动设备失败(Error%d)", L"启动设备成功"};
+const CommandTexts kStartDevice = {L"ScriptablePluginObject::StartDevice", L"启动设备失败(Error%d)",
+                                   L"启动设备成功"};
 const wchar_t kInitDeviceName[] = L"ScriptablePluginObject::InitDevice";
 const wchar_t kReleaseDeviceName[] = L"ScriptablePluginObject::ReleaseDevice";
 const wchar_t kGetDeviceCountName[] = L"ScriptablePluginObject::GetDeviceCount";
@@ -32,7 +32,8 @@ int InitDevice(CommandState& state) {
     if (state.operationLog) state.operationLog->StopWriteLog();
     return -5;
   }
-  KeepAndLog(state, kInitDeviceName, FormatText(L"控件初始化成功。当前版本号 %s", state.versionText.c_str()));
+  KeepAndLog(state, kInitDeviceName,
+             FormatText(L"控件初始化成功。当前版本号 %s", state.versionText.c_str()));
   return 0;
 }
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-const CommandTexts kFaceVertify = {L"ScriptablePluginObject::FaceVertify",
-                                   L"人脸比对失败(Error%d)", nullptr};
+const CommandTexts kFaceVertify = {L"ScriptablePluginObject::FaceVertify", L"人脸比对失败(Error%d)",
+                                   nullptr};
 const wchar_t kRecognizeBarcodeName[] = L"ScriptablePluginObject::RecognizeBarcode";
 const wchar_t kGetDeviceDetailsName[] = L"ScriptablePluginObject::GetDeviceDetails";
 const CommandTexts kStartLivingRecognize = {L"ScriptablePluginObject::StartLivingRecognize",
@@ -34,7 +34,7 @@ int FaceVertify(CommandState& state, CommandArguments args) {
   int similarity = -1;
   if (Qel_FaceVertify(args[0], args[1], &similarity) == 0) {
     KeepAndLog(state, kFaceVertify.methodName,
-                  FormatText(kFaceVertify.failureFormat, LastSdkErrorCode()));
+               FormatText(kFaceVertify.failureFormat, LastSdkErrorCode()));
     return -1;
   }
   KeepAndLog(state, kFaceVertify.methodName, FormatText(L"人脸比对成功，相似度为%d", similarity));
@@ -58,7 +58,7 @@ std::wstring RecognizeBarcode(CommandState& state, CommandArguments args) {
   }
   // The SDK ends the list by failing a query: that query's index is logged.
   KeepAndLog(state, kRecognizeBarcodeName,
-                FormatText(L"查询第 %d个条形码/二维码失败(Error%d)", index, LastSdkErrorCode()));
+             FormatText(L"查询第 %d个条形码/二维码失败(Error%d)", index, LastSdkErrorCode()));
   if (index == 0) return std::wstring();
   json += L"]}";
   return json;
@@ -71,7 +71,7 @@ std::wstring GetDeviceDetails(CommandState& state, CommandArguments) {
     wchar_t value[kQelDeviceDetailCapacity] = {};
     if (Qel_GetDeviceDetails(detail.kind, value) == 0)
       KeepAndLog(state, kGetDeviceDetailsName,
-                    FormatText(detail.failureFormat, LastSdkErrorCode()));
+                 FormatText(detail.failureFormat, LastSdkErrorCode()));
     // A failed kind keeps its member, with whatever the buffer holds.
     json += detail.member;
     AppendJsonText(json, SdkText(value, kQelDeviceDetailCapacity));
@@ -82,9 +82,9 @@ std::wstring GetDeviceDetails(CommandState& state, CommandArguments) {
 }
 
 int StartLivingRecognize(CommandState& state, CommandArguments args) {
-  LogPreparation(state, kStartLivingRecognize,
-                 FormatText(L"准备使用设备 %s执行活体检测，策略为 %s，超时为 %s", args[0], args[1],
-                            args[2]));
+  LogPreparation(
+      state, kStartLivingRecognize,
+      FormatText(L"准备使用设备 %s执行活体检测，策略为 %s，超时为 %s", args[0], args[1], args[2]));
   int numbers[3] = {};
   if (!ReadNumericArguments(state, kStartLivingRecognize, {args[0], args[1], args[2]}, numbers))
     return -4;
