@@ -39,6 +39,7 @@ bool ScriptablePluginObject::GetProperty(NPIdentifier name, NPVariant* result) {
     return true;
   }
   if (name == MethodIdentifiers[kPluginType]) {
+    if (!InstanceLives()) return true;  // undefined: nothing to make it on
     NPObject* created = BrowserFuncs.createobject(npp, &constructablePluginClass);
     if (created == nullptr) return false;
     OBJECT_TO_NPVARIANT(created, *result);  // the browser owns this reference
