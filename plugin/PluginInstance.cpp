@@ -8,6 +8,7 @@
 #include "plugin/PluginCallbacks.h"
 #include "log/LogText.h"
 #include "log/OperationLog.h"
+#include "plugin/PageOrigin.h"
 #include "plugin/PluginWindow.h"
 #include "scripting/LiveInstances.h"
 #include "scripting/MethodIdentifiers.h"
@@ -72,6 +73,13 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16_t, int16_t, char*[], char*[], N
   record->npp = instance;
   currentInstance = instance;
   MarkInstanceLive(instance);
+  // Decided before any object is made on the instance: the start-up check's
+  // object is as much the page's as the element's.
+  try {
+    SetSiteAccess(instance, DecideSiteAccess(instance));
+  } catch (...) {
+    DropSiteAccess(instance);  // without a record the page reaches nothing
+  }
   try {
     RunStartupSelfTest(instance);
   } catch (...) {
@@ -142,6 +150,7 @@ NPError NPP_Destroy(NPP instance, NPSavedData**) {
     instance->pdata = nullptr;
   }
   MarkInstanceGone(instance);
+  DropSiteAccess(instance);
   if (currentInstance == instance) currentInstance = nullptr;
   return NPERR_NO_ERROR;
 }

@@ -16,7 +16,7 @@ constexpr int32_t kBarStep = 5;
 }  // namespace
 
 ScriptablePluginObject::ScriptablePluginObject(NPP instance)
-    : ScriptablePluginObjectBase(instance) {
+    : ScriptablePluginObjectBase(instance), siteAccess(SiteAccessOf(instance)) {
   FillMethodIdentifiers();
 }
 
