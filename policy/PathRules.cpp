@@ -202,7 +202,9 @@ PathCheck CheckPagePath(const SiteLockPolicy& policy, const std::wstring& path) 
     for (const std::wstring& folder : policy.allowedFolders) {
       const std::wstring folderFull = FullPathOf(folder);
       if (folderFull.empty() || (!IsUnc(folderFull) && !IsDriveAbsolute(folderFull))) continue;
-      if (IsInside(full, folderFull) && IsInside(resolved, ResolvedPath(folderFull))) {
+      // Both as the file system has them: a short name or a link on either
+      // side says nothing about where the file lands.
+      if (IsInside(resolved, ResolvedPath(folderFull))) {
         inside = true;
         break;
       }
