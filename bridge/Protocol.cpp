@@ -9,7 +9,7 @@
 namespace bridge {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // Texts that are not UTF-8 (a plug-in may hand out ANSI bytes) go out with
 // U+FFFD in place of the bad bytes, as a browser reads them.
