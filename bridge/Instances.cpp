@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "tools/console/SimulatorControls.h"
+
 namespace bridge {
 
 double NowMilliseconds() {
@@ -92,6 +94,26 @@ void Instances::Run(const std::string& instanceId, const Request& request) {
     found->second.watched = request.video;
     UpdateTicker();
     outbox->SendText(FormatResult(request.id, Value::Undefined()));
+    return;
+  }
+  if (request.kind == RequestKind::Simulate) {
+    // As the console's :button, :face and :liveness: the virtual camera's
+    // controls, found in the loaded SDK; the vendor's SDK has none.
+    console::SimulatorControls controls;
+    std::string error;
+    const bool done = request.simulated == "button" ? controls.PressButton(request.simulatedCode, &error)
+                      : request.simulated == "face" ? controls.PresentFace(request.simulatedPath, &error)
+                      : controls.SendLivingResult(request.simulatedCode, &error);
+    if (done) {
+      outbox->SendText(FormatResult(request.id, Value::Undefined()));
+    } else {
+      ProtocolError failure;
+      failure.code = "no-simulator";
+      failure.message = error;
+      failure.hasId = true;
+      failure.id = request.id;
+      outbox->SendText(FormatError(failure));
+    }
     return;
   }
   CallOutcome outcome = found->second.instance->Run(request);

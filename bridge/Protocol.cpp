@@ -218,6 +218,25 @@ class Parse {
       request->video = video->get<bool>();
       return true;
     }
+    if (kind == "simulate") {
+      request->kind = RequestKind::Simulate;
+      const auto button = message.find("button");
+      const auto face = message.find("face");
+      const auto liveness = message.find("liveness");
+      if (button != message.end() && button->is_number_integer()) {
+        request->simulated = "button";
+        request->simulatedCode = static_cast<int32_t>(button->get<int64_t>());
+      } else if (liveness != message.end() && liveness->is_number_integer()) {
+        request->simulated = "liveness";
+        request->simulatedCode = static_cast<int32_t>(liveness->get<int64_t>());
+      } else if (face != message.end() && face->is_string()) {
+        request->simulated = "face";
+        request->simulatedPath = face->get<std::string>();
+      } else {
+        return Fail("bad-field", "simulate needs \"button\" or \"liveness\" (a number) or \"face\" (a path)");
+      }
+      return true;
+    }
     return Fail("unknown-type", "no message has the type \"" + kind + "\"");
   }
 
@@ -294,7 +313,7 @@ bool ParseSyncCall(std::string_view text, SyncCall* call, ProtocolError* error) 
   Parse parse(error);
   if (!parse.Request(message, &call->request)) return false;
   const RequestKind kind = call->request.kind;
-  if (kind == RequestKind::Hello || kind == RequestKind::Watch)
+  if (kind == RequestKind::Hello || kind == RequestKind::Watch || kind == RequestKind::Simulate)
     return parse.Fail("unknown-type", "a synchronous call carries a call, callDefault, get or set");
   return parse.Text(message, "instance", &call->instance) &&
          parse.Text(message, "token", &call->token);

@@ -41,6 +41,7 @@ enum class RequestKind {
   Get,          // object.property
   Set,          // object.property = value
   Watch,        // start or stop the live video frames
+  Simulate,     // the virtual camera reports a device event (simulator only)
 };
 
 struct Request {
@@ -52,6 +53,10 @@ struct Request {
   std::vector<Value> args;        // Call, CallDefault
   Value value;                    // Set
   bool video = false;             // Watch
+  // Simulate: one of a button code, a face image's path, a liveness outcome.
+  std::string simulated;          // "button", "face" or "liveness"
+  int32_t simulatedCode = 0;
+  std::string simulatedPath;
 };
 
 // Why a message could not be taken. `code` is one of the protocol's error
