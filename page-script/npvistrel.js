@@ -75,7 +75,9 @@ var NpVistrel = (function () {
     switch (typed.type) {
       case "undefined": return undefined;
       case "null": return null;
-      case "object": return {};
+      // An object stays in the bridge: the page gets an empty stand-in that
+      // `new` works on, as on the plug-in's PluginType.
+      case "object": return function NpVistrelObject() {};
       case "double": return typeof typed.value === "string" ? Number(typed.value) : typed.value;
       default: return typed.value;
     }

@@ -47,12 +47,13 @@
     await call("StartRecordingVideo", DEVICE, FOLDER + "counter.avi");
     await call("StopRecordingVideo", DEVICE);
     await call("StartDevice", DEVICE);
-    await call("MakeMultiPageFile", FOLDER + "pages.pdf", "0", "1");
     await call("Merge2Images", CAPTURE, SECOND, FOLDER + "merged.jpg", "0");
     await call("ReadIDCard", FOLDER + "card.jpg");
     await call("EncodeBase64", CAPTURE);
     await call("FaceVertify", CAPTURE, SECOND);
     await call("RecognizeBarcode", CAPTURE);
+    // Last of the file steps: the multi-page file takes the captures in.
+    await call("MakeMultiPageFile", FOLDER + "pages.pdf", "0", "1");
     await call("GetDeviceDetails");
     await call("StartLivingRecognize", DEVICE, "0", "100");
     await call("InitFingerRecognizer");
