@@ -114,6 +114,7 @@ var NpVistrel = (function () {
       this.img.height = height;
       this.img.alt = "npVistrel live video";
       this.img.className = "npvistrel-video";
+      this.img.style.display = "block";
       container.appendChild(this.img);
     }
     this.url = null;

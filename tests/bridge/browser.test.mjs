@@ -38,9 +38,9 @@ async function assertLivePicture(page, selector) {
     const img = document.querySelector(s);
     return img && img.complete && img.naturalWidth > 0;
   }, selector, { timeout: 30000 });
+  const natural = await page.$eval(selector, (img) => [img.naturalWidth, img.naturalHeight]);
+  assert.deepEqual(natural, [640, 480], "frames of the plug-in window's size");
   const facts = await pictureFacts(browser, await page.locator(selector).screenshot());
-  assert.equal(facts.width, 640);
-  assert.equal(facts.height, 480);
   assert.ok(facts.colours > 200, `a picture, not a flat area (${facts.colours} colours)`);
   assert.ok(facts.brownShare > 0.2, `the desk's wood fills much of it (${facts.brownShare})`);
 }
