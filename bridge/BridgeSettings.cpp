@@ -3,16 +3,18 @@
 #include <windows.h>
 
 #include "host/TextUtf8.h"
+#include "policy/SiteLock.h"
 
 namespace bridge {
 
 uint16_t ReadRegistryPort() {
+  // The same keys, in the same order, as the site-lock policy's.
   const struct {
     HKEY hive;
     const wchar_t* path;
-  } keys[] = {{HKEY_LOCAL_MACHINE, L"Software\\Policies\\npVistrel"},
-              {HKEY_LOCAL_MACHINE, L"Software\\npVistrel"},
-              {HKEY_CURRENT_USER, L"Software\\npVistrel"}};
+  } keys[] = {{HKEY_LOCAL_MACHINE, policy::kGroupPolicyKey},
+              {HKEY_LOCAL_MACHINE, policy::kSettingsKey},
+              {HKEY_CURRENT_USER, policy::kSettingsKey}};
   for (const auto& k : keys) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(k.hive, k.path, 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)

@@ -1,6 +1,7 @@
 // Which page origins may reach the bridge: the counter's site-lock policy,
-// read from the registry at every judgement, so that a change applies to the
-// next connection as it does to the plug-in's next page.
+// the plug-in's own (policy/), read from the registry at every judgement so
+// that a change applies to the next connection as it does to the plug-in's
+// next page.
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@ namespace bridge {
 enum class OriginStanding {
   kAllowed,  // listed, or a page of this PC where local pages are allowed
   kAsk,      // unlisted, but the policy lets the plug-in ask the user
-  kRefused,  // unlisted, null, opaque or malformed
+  kRefused,  // unlisted, blocked, null, opaque or malformed
 };
 
 // "https://Counter.Bank.example:443" -> "https://counter.bank.example";

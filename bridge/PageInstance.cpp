@@ -102,16 +102,6 @@ class Arguments {
   std::vector<NPObject*> objects_;
 };
 
-// The page's location is where the plug-in learns the page's origin. Until
-// the host can be told one, instances get the host's default page.
-template <typename P>
-auto SetPageLocation(P& page, const std::string& href, int)
-    -> decltype(page.SetLocation(href), void()) {
-  page.SetLocation(href);
-}
-template <typename P>
-void SetPageLocation(P&, const std::string&, long) {}
-
 }  // namespace
 
 const std::vector<std::string>& PageEventFunctions() {
@@ -147,7 +137,9 @@ bool PageInstance::Open(int width, int height, std::vector<PageEvent>* events,
   running_ = true;
   runEvents_.clear();
   page_ = std::make_unique<host::Page>(process_.browser());
-  SetPageLocation(*page_, origin_ + "/", 0);
+  // The connection's origin is the page's: the plug-in's own site lock, paths
+  // included, applies unchanged.
+  page_->SetLocation(origin_ + "/");
   page_->SetCallListener([this](const std::string& function, const host::RecordedCall& call) {
     OnPageCall(function, call);
   });

@@ -16,6 +16,7 @@ before(async () => {
   // Code page 936: the example page's paths are Chinese.
   bridge = h.startBridge(port, { locale: "zh_CN.UTF-8" });
   h.makeCardPhotoFolder();
+  h.buildExamplePage();
   pages = await h.servePages();
   browser = await h.launchBrowser();
   await bridge.ready;

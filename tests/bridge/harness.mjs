@@ -61,6 +61,13 @@ export function bridgeLog() {
   return text.split(/\r?\n/).filter((line) => line !== "");
 }
 
+// Compiles the example page's script (examples/page/out/, as its index.html
+// expects) with the pinned TypeScript compiler.
+export function buildExamplePage() {
+  execFileSync(process.execPath, [path.join(root, "node_modules", "typescript", "bin", "tsc"), "-p",
+                                  path.join(root, "examples", "page")], { stdio: "inherit" });
+}
+
 // The folder QelTemp of every user's temporary folder in the prefix, where
 // ReadIDCard("") puts the card's photo (the plug-in does not make it).
 export function makeCardPhotoFolder() {
