@@ -85,6 +85,12 @@ LRESULT CALLBACK TrayIcon::Procedure(HWND window, UINT message, WPARAM wParam, L
       self->ShowMenu();
       return 0;
     }
+    // The installer closes the window to stop the bridge before it
+    // replaces or removes its files.
+    if (message == WM_CLOSE) {
+      if (self->quit_) self->quit_();
+      return 0;
+    }
     // Explorer restarted: the icon has to be added again.
     if (message == self->taskbarCreated_ && self->taskbarCreated_ != 0) {
       self->Show();
