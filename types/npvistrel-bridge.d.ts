@@ -97,7 +97,7 @@ declare namespace NpVistrel {
    * Promises; the page events call window.CatchXxx as the plug-in does and
    * are dispatched on this object as DOM events of the same names.
    */
-  type BridgePlugin = { [M in Exclude<DeviceMethodName, "foo">]: Async<Plugin[M]> } & EventTarget & {
+  type BridgePlugin = { [M in Exclude<DeviceMethodName, "foo">]: Async<Plugin[M]> } & {
     foo(...args: unknown[]): Promise<undefined>;
     /** Reads of the plug-in's properties. */
     readonly bar: Promise<number>;
@@ -122,7 +122,7 @@ declare namespace NpVistrel {
     readonly video: { img: HTMLImageElement; frames: number; lastFrame: FrameInfo | null } | null;
     addEventListener<K extends keyof BridgePluginEventMap>(
       type: K, listener: (event: BridgePluginEventMap[K]) => void): void;
-  };
+  } & EventTarget;
 
   /** Connects to the bridge: one plug-in instance for this connection. */
   function connect(options?: ConnectOptions): Promise<BridgePlugin>;
