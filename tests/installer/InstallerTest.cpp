@@ -23,6 +23,7 @@ const wchar_t kMimeType[] = L"application/Halvane";
 const wchar_t kUninstallKey[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\npVistrel";
 const wchar_t kShippedFiles[][24] = {L"npVistrel.dll", L"Scribe.dll", L"QelCameraInterface.dll"};
+const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 #if VISTREL_SHIPS_VIRTUAL_CAMERA
 const wchar_t kSdkName[] = L"virtual camera";
 #else
@@ -82,6 +83,7 @@ class InstallerTest : public ::testing::Test {
     ASSERT_EQ(RunAndWait(L"\"" + SetupProgram() + L"\" " + options), 0);
     for (const wchar_t* file : kShippedFiles)
       EXPECT_TRUE(testing_util::IsFile(folder + L"\\" + file)) << Narrow(file);
+    EXPECT_TRUE(testing_util::IsFile(folder + L"\\npvistrel-bridge.exe"));
   }
 
   // The registration a browser reads, in the hive of the install mode only.
@@ -98,6 +100,10 @@ class InstallerTest : public ::testing::Test {
     EXPECT_EQ(ReadString(hive_, key, L"ProductName"), L"npVistrel");
     EXPECT_FALSE(ReadString(hive_, key, L"Vendor").empty());
     EXPECT_EQ(ReadString(hive_, key, L"Version"), L"3.0.47.0");
+    // The bridge starts at the user's logon, from the install folder.
+    EXPECT_TRUE(SameText(ReadString(hive_, kRunKey, L"npVistrelBridge"),
+                         L"\"" + folder_ + L"\\npvistrel-bridge.exe\""))
+        << Narrow(ReadString(hive_, kRunKey, L"npVistrelBridge"));
     const std::wstring mime = key + L"\\MimeTypes\\application/Halvane";
     EXPECT_EQ(ReadString(hive_, mime, L"Suffixes"), L"rts");
     EXPECT_FALSE(ReadString(hive_, mime, L"Description").empty());
@@ -151,6 +157,7 @@ class InstallerTest : public ::testing::Test {
       EXPECT_TRUE(SameText(name, L"uninstall.exe")) << "left behind: " << Narrow(name);
     EXPECT_FALSE(KeyExists(hive_, L"Software\\MozillaPlugins\\" + pluginId_));
     EXPECT_FALSE(KeyExists(hive_, kUninstallKey));
+    EXPECT_TRUE(ReadString(hive_, kRunKey, L"npVistrelBridge").empty()) << "the bridge no longer starts at logon";
     host::RegisteredPlugin found;
     EXPECT_FALSE(host::FindRegisteredPlugin(kMimeType, &found)) << Narrow(found.path);
     EXPECT_TRUE(testing_util::IsFile(keptLog_)) << "the user's operation log went";
