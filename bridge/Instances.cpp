@@ -7,8 +7,18 @@
 namespace bridge {
 
 double NowMilliseconds() {
+  // The precise clock where the system has one (Windows 8 on); the plain one
+  // may be a tick of the scheduler behind, which a frame's drawnAt would show.
+  using ReadClock = void(WINAPI*)(LPFILETIME);
+  static const ReadClock readClock = [] {
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    const FARPROC precise =
+        kernel != nullptr ? GetProcAddress(kernel, "GetSystemTimePreciseAsFileTime") : nullptr;
+    return precise != nullptr ? reinterpret_cast<ReadClock>(reinterpret_cast<void*>(precise))
+                              : &GetSystemTimeAsFileTime;
+  }();
   FILETIME now;
-  GetSystemTimeAsFileTime(&now);
+  readClock(&now);
   const uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
   // 100 ns ticks since 1601.
   return static_cast<double>(ticks - 116444736000000000ull) / 10000.0;

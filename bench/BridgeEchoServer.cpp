@@ -1,0 +1,136 @@
+// bench_bridge_echo.exe: the bare WebSocket end that the bridge benchmark
+// (bench/bridge/) measures npvistrel-bridge against. A Windows process like
+// the bridge, on the same Boost.Beast WebSocket and loopback interface, but
+// with nothing behind the socket: every text message goes back as it came,
+// and the text "blob N" is answered by one text message of N Base64 digits
+// (made once, then kept), as a large result would come.
+//   bench_bridge_echo.exe --port N
+// Prints "listening on 127.0.0.1:N" once it accepts connections.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+const char kBlobRequest[] = "blob ";
+
+// The blobs asked for so far, by size: the first request of a size makes
+// it, later ones are sent at once.
+std::shared_ptr<const std::string> Blob(size_t size) {
+  static std::map<size_t, std::shared_ptr<const std::string>> blobs;
+  std::shared_ptr<const std::string>& kept = blobs[size];
+  if (kept == nullptr) {
+    static const char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    auto blob = std::make_shared<std::string>(size, '\0');
+    unsigned int seed = 12345;
+    for (size_t i = 0; i < size; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      (*blob)[i] = kDigits[(seed >> 16) & 0x3F];
+    }
+    kept = blob;
+  }
+  return kept;
+}
+
+class EchoSession : public std::enable_shared_from_this<EchoSession> {
+ public:
+  explicit EchoSession(tcp::socket socket) : ws_(std::move(socket)) {}
+
+  void Start() {
+    // As the bridge's sockets are set up.
+    ws_.read_message_max(64u << 20);
+    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    ws_.async_accept([self = shared_from_this()](beast::error_code ec) {
+      if (!ec) self->Read();
+    });
+  }
+
+ private:
+  void Read() {
+    buffer_.clear();
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (ec) return;
+      self->Answer(beast::buffers_to_string(self->buffer_.data()));
+      self->Read();
+    });
+  }
+
+  void Answer(std::string text) {
+    if (text.compare(0, sizeof(kBlobRequest) - 1, kBlobRequest) == 0) {
+      const size_t size = std::strtoul(text.c_str() + sizeof(kBlobRequest) - 1, nullptr, 10);
+      out_.push_back(Blob(size));
+    } else {
+      out_.push_back(std::make_shared<const std::string>(std::move(text)));
+    }
+    Write();
+  }
+
+  // One write at a time, in the order asked.
+  void Write() {
+    if (writing_ || out_.empty()) return;
+    writing_ = true;
+    ws_.text(true);
+    ws_.async_write(asio::buffer(*out_.front()), [self = shared_from_this()](beast::error_code ec, size_t) {
+      self->writing_ = false;
+      self->out_.pop_front();
+      if (!ec) self->Write();
+    });
+  }
+
+  websocket::stream<beast::tcp_stream> ws_;
+  beast::flat_buffer buffer_;
+  std::deque<std::shared_ptr<const std::string>> out_;  // echoes and kept blobs, in order
+  bool writing_ = false;
+};
+
+void Accept(tcp::acceptor& acceptor) {
+  acceptor.async_accept([&acceptor](beast::error_code ec, tcp::socket socket) {
+    if (!ec) {
+      socket.set_option(tcp::no_delay(true), ec);
+      std::make_shared<EchoSession>(std::move(socket))->Start();
+    }
+    if (acceptor.is_open()) Accept(acceptor);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  unsigned long port = 0;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--port") == 0) port = std::strtoul(argv[i + 1], nullptr, 10);
+  if (port == 0 || port > 65535) {
+    std::fprintf(stderr, "usage: bench_bridge_echo.exe --port N\n");
+    return 2;
+  }
+  asio::io_context io{1};
+  tcp::acceptor acceptor(io);
+  beast::error_code ec;
+  const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port));
+  acceptor.open(endpoint.protocol(), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    std::fprintf(stderr, "port %lu of 127.0.0.1 cannot be had: %s\n", port, ec.message().c_str());
+    return 3;
+  }
+  Accept(acceptor);
+  std::printf("listening on 127.0.0.1:%lu\n", port);
+  std::fflush(stdout);
+  io.run();
+  return 0;
+}

@@ -1,0 +1,155 @@
+// The bridge's benchmark: npvistrel-bridge.exe and bench_bridge_echo.exe
+// under Wine, a page of ours on 127.0.0.1 in Debian's headless Chromium,
+// every figure a ratio against a baseline between the same two ends in the
+// same run (see bench/CMakeLists.txt). Started by bench/bridge/run.
+//   node bench/bridge/bridge-bench.mjs [LOCALE...]
+// Exit code 1 when a goal is missed, 2 when it could not measure.
+import { spawn } from "node:child_process";
+import crypto from "node:crypto";
+import fs from "node:fs";
+import http from "node:http";
+import net from "node:net";
+import path from "node:path";
+import * as h from "../../tests/bridge/harness.mjs";
+
+const codePages = { "en_US.UTF-8": 1252, "zh_CN.UTF-8": 936 };
+const locales = process.argv.length > 2 ? process.argv.slice(2) : ["en_US.UTF-8", "zh_CN.UTF-8"];
+const base64Length = 20 << 20;  // what EncodeBase64 of a 15 MiB file gives
+const goals = { roundTrip: 1.5, bigResult: 2, framesPerSecond: 25 };
+let allMet = true;
+
+function report(what, figure, goal, atLeast = false) {
+  const met = atLeast ? figure >= goal : figure <= goal;
+  allMet &&= met;
+  console.log(`  ${what.padEnd(62)} ${figure.toFixed(3).padStart(7)} (goal ${atLeast ? ">=" : "<="} ` +
+              `${goal.toFixed(2)}) ${met ? "met" : "MISSED"}`);
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+function startEcho(port, locale) {
+  const child = spawn(path.join(h.root, "tests", "wine-run"),
+    [h.prefix, locale, path.join(h.build, "bin", "bench_bridge_echo.exe"), "--port", String(port)],
+    { stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  const exited = new Promise((resolve) => child.on("exit", resolve));
+  const ready = new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`the echo end did not start:\n${output}`)), 60000);
+    child.stdout.on("data", (chunk) => {
+      output += chunk;
+      if (/listening on 127\.0\.0\.1:/.test(output)) { clearTimeout(timer); resolve(); }
+    });
+    child.stderr.on("data", (chunk) => { output += chunk; });
+    exited.then((code) => { clearTimeout(timer); reject(new Error(`the echo end exited (${code}):\n${output}`)); });
+  });
+  return {
+    ready,
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+      await exited;
+    },
+  };
+}
+
+// The benchmark's page and npvistrel.js. Cross-origin isolated, so that the
+// page's clock reads to microseconds rather than to a tenth of a millisecond.
+async function servePage() {
+  const files = {
+    "/bench/bridge/page.html": "text/html; charset=utf-8",
+    "/bench/bridge/page.js": "text/javascript; charset=utf-8",
+    "/page-script/npvistrel.js": "text/javascript; charset=utf-8",
+  };
+  const server = http.createServer((request, response) => {
+    const { pathname } = new URL(request.url, "http://x");
+    if (!(pathname in files)) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { "Content-Type": files[pathname], "Cache-Control": "no-store",
+                              "Cross-Origin-Opener-Policy": "same-origin",
+                              "Cross-Origin-Embedder-Policy": "require-corp" });
+    fs.createReadStream(path.join(h.root, pathname)).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/bench/bridge/page.html`,
+           close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+async function measure(browser, pageUrl, locale, file) {
+  const [bridgePort, echoPort] = [await freePort(), await freePort()];
+  const bridge = h.startBridge(bridgePort, { locale });
+  const echo = startEcho(echoPort, locale);
+  const page = await browser.newPage();
+  try {
+    await Promise.all([bridge.ready, echo.ready]);
+    await page.goto(pageUrl);
+    console.log(`bridge, code page ${codePages[locale] ?? "?"} (${locale})`);
+
+    const trips = await page.evaluate((o) => window.bench.roundTrips(o),
+                                      { port: bridgePort, echoPort, blocks: 10, perBlock: 100, warmUp: 100 });
+    if (trips.version !== "3.0.47.0") throw new Error(`GetVersion gave ${JSON.stringify(trips.version)}`);
+    console.log(`  GetVersion round trip: bridge ${(trips.bridge * 1000).toFixed(0)} us, bare echo ` +
+                `${(trips.bare * 1000).toFixed(0)} us (median of ${trips.calls} each` +
+                `${trips.isolated ? "" : "; the page's clock reads to 0.1 ms only"})`);
+    report("GetVersion through the bridge / bare WebSocket echo", trips.bridge / trips.bare,
+           goals.roundTrip);
+
+    const big = await page.evaluate((o) => window.bench.bigResult(o),
+                                    { port: bridgePort, echoPort, file: h.windowsPath(file),
+                                      length: base64Length, runs: 5 });
+    if (big.lengths.length !== 1 || big.lengths[0] !== base64Length)
+      throw new Error(`the texts were not all ${base64Length} characters long: ${big.lengths}`);
+    console.log(`  20 MiB text: EncodeBase64 of 15 MiB through the bridge ${big.bridge.toFixed(0)} ms, ` +
+                `one raw message ${big.bare.toFixed(0)} ms (median of ${big.runs} each)`);
+    report("20 MiB EncodeBase64 result / one raw 20 MiB WebSocket message", big.bridge / big.bare,
+           goals.bigResult);
+
+    const video = await page.evaluate((o) => window.bench.video(o),
+                                      { port: bridgePort, width: 640, height: 480, settle: 1.5, seconds: 5 });
+    if (video.started !== 0 || video.sizes.join() !== "640x480")
+      throw new Error(`no 640x480 video: StartDevice ${video.started}, frames of ${video.sizes.join(", ")}`);
+    console.log(`  video 640x480: ${video.frames} frames in ${video.span.toFixed(2)} s` +
+                ` (${video.skipped} replaced before they were sent)`);
+    report("video frames a second at 640x480, as the page receives them", video.perSecond,
+           goals.framesPerSecond, true);
+    console.log(`  window read to frame at the page: median ${video.delayMedian.toFixed(1)} ms, ` +
+                `95th percentile ${video.delay95.toFixed(1)} ms`);
+  } finally {
+    await page.close();
+    await Promise.all([bridge.stop(), echo.stop()]);
+  }
+}
+
+async function main() {
+  for (const name of ["npvistrel-bridge.exe", "bench_bridge_echo.exe"]) {
+    if (!fs.existsSync(path.join(h.build, "bin", name)))
+      throw new Error(`${name} is not built in ${h.build}: scripts/build first`);
+  }
+  const folder = h.tempFolder("bridge-bench");
+  const file = path.join(folder, "page15.bin");
+  fs.writeFileSync(file, crypto.randomBytes(15 << 20));
+  const pages = await servePage();
+  const browser = await h.launchBrowser();
+  try {
+    for (const locale of locales) await measure(browser, pages.url, locale, file);
+  } finally {
+    await browser.close();
+    await pages.close();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+main().then(() => process.exit(allMet ? 0 : 1), (error) => {
+  console.error(`bridge benchmark: ${error.stack ?? error}`);
+  process.exit(2);
+});

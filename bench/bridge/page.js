@@ -1,0 +1,118 @@
+// The page side of the bridge benchmark (bridge-bench.mjs drives it): what
+// a page measures of npvistrel.js and the bridge, and of a bare WebSocket to
+// bench_bridge_echo.exe, with the page's own clock.
+"use strict";
+
+// A socket to the echo end whose every request awaits the next message.
+function openEcho(port) {
+  return new Promise((resolve, reject) => {
+    const socket = new WebSocket(`ws://127.0.0.1:${port}/`);
+    let waiting = null;
+    socket.onmessage = (m) => { const w = waiting; waiting = null; w(m.data); };
+    socket.onerror = () => reject(new Error(`nothing answers on 127.0.0.1:${port}`));
+    socket.onopen = () => resolve({
+      ask(text) {
+        return new Promise((done) => { waiting = done; socket.send(text); });
+      },
+      close() { socket.close(); },
+    });
+  });
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+function percentile(values, share) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(share * sorted.length))];
+}
+
+// The two kinds of call in alternating blocks, so that what else the
+// machine does falls on both alike.
+async function alternate(blocks, perBlock, first, second) {
+  const times = [[], []];
+  for (let b = 0; b < blocks; ++b) {
+    for (const [k, ask] of [first, second].entries()) {
+      for (let i = 0; i < perBlock; ++i) {
+        const start = performance.now();
+        await ask();
+        times[k].push(performance.now() - start);
+      }
+    }
+  }
+  return times;
+}
+
+window.bench = {
+  // GetVersion through the bridge against the same kind of small text
+  // message sent to the echo end and back.
+  async roundTrips({ port, echoPort, blocks, perBlock, warmUp }) {
+    const plugin = await NpVistrel.connect({ port });
+    const echo = await openEcho(echoPort);
+    const message = JSON.stringify({ type: "call", method: "GetVersion", args: [], id: 1 });
+    const version = await plugin.GetVersion();
+    await alternate(1, warmUp, () => plugin.GetVersion(), () => echo.ask(message));
+    const [bridge, bare] = await alternate(blocks, perBlock, () => plugin.GetVersion(),
+                                           () => echo.ask(message));
+    plugin.close();
+    echo.close();
+    return { version, calls: bridge.length, bridge: median(bridge), bare: median(bare),
+             isolated: self.crossOriginIsolated };
+  },
+
+  // EncodeBase64 of `file` through the bridge against the echo end's blob
+  // of the same length; the first of each is a warm-up.
+  async bigResult({ port, echoPort, file, length, runs }) {
+    const plugin = await NpVistrel.connect({ port });
+    const echo = await openEcho(echoPort);
+    await plugin.InitDevice();
+    const lengths = new Set();
+    const [bridge, bare] = await alternate(runs + 1, 1, async () => {
+      const text = await plugin.EncodeBase64(file);
+      lengths.add(typeof text === "string" ? text.length : String(text));
+    }, async () => {
+      const text = await echo.ask(`blob ${length}`);
+      lengths.add(text.length);
+    });
+    await plugin.ReleaseDevice();
+    plugin.close();
+    echo.close();
+    return { lengths: [...lengths], runs, bridge: median(bridge.slice(1)), bare: median(bare.slice(1)) };
+  },
+
+  // The live video as the page receives it: frames over `seconds` after
+  // `settle` seconds, and how long each took from the window's reading
+  // (drawnAt, the bridge's wall clock) to its arrival (Date.now()).
+  async video({ port, width, height, settle, seconds }) {
+    const frames = [];
+    let measuring = false;
+    const plugin = await NpVistrel.connect({ port, video: "vistrel", width, height });
+    plugin.addEventListener("frame", (e) => {
+      if (measuring) frames.push({ ...e.detail, at: performance.now() });
+    });
+    await plugin.InitDevice();
+    const started = await plugin.StartDevice("0");
+    await new Promise((resolve) => setTimeout(resolve, settle * 1000));
+    measuring = true;
+    const start = performance.now();
+    await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+    measuring = false;
+    const span = (performance.now() - start) / 1000;
+    await plugin.StopDevice();
+    await plugin.ReleaseDevice();
+    plugin.close();
+    const delays = frames.map((f) => f.receivedAt - f.drawnAt);
+    const sizes = [...new Set(frames.map((f) => `${f.width}x${f.height}`))];
+    const sequences = frames.map((f) => f.sequence);
+    return {
+      started, sizes, frames: frames.length, span,
+      perSecond: frames.length / span,
+      skipped: sequences.length > 1 ? sequences[sequences.length - 1] - sequences[0] + 1 - sequences.length : 0,
+      delayMedian: delays.length ? median(delays) : NaN,
+      delay95: delays.length ? percentile(delays, 0.95) : NaN,
+    };
+  },
+};
