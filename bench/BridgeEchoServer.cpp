@@ -18,6 +18,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "bridge/Protocol.h"
+#include "bridge/net/SocketOptions.h"
+
 namespace {
 
 namespace asio = boost::asio;
@@ -51,9 +54,7 @@ class EchoSession : public std::enable_shared_from_this<EchoSession> {
   explicit EchoSession(tcp::socket socket) : ws_(std::move(socket)) {}
 
   void Start() {
-    // As the bridge's sockets are set up.
-    ws_.read_message_max(64u << 20);
-    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    bridge::SetUpPageSocket(ws_, bridge::kMaxMessageBytes);  // as the bridge's are
     ws_.async_accept([self = shared_from_this()](beast::error_code ec) {
       if (!ec) self->Read();
     });

@@ -53,10 +53,12 @@ window.bench = {
     const plugin = await NpVistrel.connect({ port });
     const echo = await openEcho(echoPort);
     const message = JSON.stringify({ type: "call", method: "GetVersion", args: [], id: 1 });
+    await plugin.InitDevice();  // the version is known once the SDK is
     const version = await plugin.GetVersion();
     await alternate(1, warmUp, () => plugin.GetVersion(), () => echo.ask(message));
     const [bridge, bare] = await alternate(blocks, perBlock, () => plugin.GetVersion(),
                                            () => echo.ask(message));
+    await plugin.ReleaseDevice();
     plugin.close();
     echo.close();
     return { version, calls: bridge.length, bridge: median(bridge), bare: median(bare),

@@ -14,6 +14,7 @@
 #include "bridge/Instances.h"
 #include "bridge/Protocol.h"
 #include "bridge/RequestChecks.h"
+#include "bridge/net/SocketOptions.h"
 #include "bridge/WindowThread.h"
 
 namespace bridge {
@@ -53,8 +54,7 @@ class SocketSession : public Outbox, public std::enable_shared_from_this<SocketS
       : context_(context), ws_(std::move(socket)), origin_(std::move(origin)) {}
 
   void Start(http::request<http::string_body> request) {
-    ws_.read_message_max(kMaxMessageBytes);
-    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    SetUpPageSocket(ws_, kMaxMessageBytes);
     ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
       if (!ec) self->Read();
     });
