@@ -1,5 +1,6 @@
 #include "bridge/Protocol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,6 +16,26 @@ using json = nlohmann::ordered_json;
 // U+FFFD in place of the bad bytes, as a browser reads them.
 std::string Dump(const json& message) {
   return message.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// True when `text` goes into a JSON string as it is: printable ASCII, no
+// quote, no backslash. Checked a block at a time without a branch per
+// byte, so that the compiler can do a block in a few vector steps.
+bool NeedsNoEscaping(const std::string& text) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  constexpr size_t kBlock = 4096;
+  for (size_t start = 0; start < size; start += kBlock) {
+    const size_t end = std::min(size, start + kBlock);
+    unsigned int special = 0;
+    for (size_t i = start; i < end; ++i) {
+      const unsigned char c = bytes[i];
+      special |= static_cast<unsigned int>(c < 0x20) | static_cast<unsigned int>(c > 0x7E) |
+                 static_cast<unsigned int>(c == '"') | static_cast<unsigned int>(c == '\\');
+    }
+    if (special != 0) return false;
+  }
+  return true;
 }
 
 const char* KindName(ValueKind kind) {
@@ -331,6 +352,19 @@ std::string FormatHello(const HelloAnswer& hello) {
 }
 
 std::string FormatResult(uint32_t id, const Value& value) {
+  // A long text (a 20 MiB Base64 image) goes straight into the message
+  // when it needs no escaping, rather than copied into a JSON tree and
+  // written out by the serializer a byte at a time, which was most of the
+  // bridge's own time for such an answer. The same bytes as the serializer's.
+  if (value.kind == ValueKind::String && NeedsNoEscaping(value.text)) {
+    static const char kHead[] = "{\"type\":\"result\",\"id\":";
+    static const char kValue[] = ",\"value\":{\"type\":\"string\",\"value\":\"";
+    const std::string number = std::to_string(id);
+    std::string message;
+    message.reserve(sizeof(kHead) + number.size() + sizeof(kValue) + value.text.size() + 3);
+    message.append(kHead).append(number).append(kValue).append(value.text).append("\"}}");
+    return message;
+  }
   return Dump({{"type", "result"}, {"id", id}, {"value", ValueJson(value)}});
 }
 

@@ -109,6 +109,19 @@ TEST(ProtocolFormat, ValuesGoOutTypedAndAsValidJson) {
   // Bytes that are not UTF-8 (an ANSI path) come out as U+FFFD.
   const json text = json::parse(FormatResult(1, Value::String("a\xB2\xE2z")));
   EXPECT_EQ(text["value"]["value"], "a\xEF\xBF\xBD\xEF\xBF\xBDz");
+  // Texts are written as the JSON serializer writes them, whichever way the
+  // bridge takes to write them.
+  std::string base64;
+  for (int i = 0; i < 300000; ++i) base64 += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="[i * 7 % 65];
+  for (const std::string& t : {std::string(), std::string("3.0.47.0"), base64, base64 + "\"",
+                               "\\" + base64, base64 + "\n", std::string("\x7F"), std::string(1, '\0'),
+                               std::string("\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E"), base64 + "\xB2"}) {
+    const nlohmann::ordered_json expected = {
+        {"type", "result"}, {"id", 4000000000u}, {"value", {{"type", "string"}, {"value", t}}}};
+    EXPECT_EQ(FormatResult(4000000000u, Value::String(t)),
+              expected.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
+        << t.substr(0, 40);
+  }
   PageEvent event{"CatchButtonMessage", {Value::Int32(3)}};
   const json sync = json::parse(FormatSyncAnswer({event}, FormatResult(2, Value::Int32(0))));
   EXPECT_EQ(sync["events"][0]["name"], "CatchButtonMessage");
