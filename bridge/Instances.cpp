@@ -1,5 +1,6 @@
 #include "bridge/Instances.h"
 
+#include <cmath>
 #include <random>
 
 #include "tools/console/SimulatorControls.h"
@@ -22,6 +23,17 @@ double NowMilliseconds() {
   const uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
   // 100 ns ticks since 1601.
   return static_cast<double>(ticks - 116444736000000000ull) / 10000.0;
+}
+
+double MonotonicMilliseconds() {
+  static const double ticksPerMillisecond = [] {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(frequency.QuadPart) / 1000.0;
+  }();
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  return static_cast<double>(counter.QuadPart) / ticksPerMillisecond;
 }
 
 std::string RandomToken() {
@@ -155,11 +167,26 @@ void Instances::UpdateTicker() {
   for (const auto& entry : entries_) any = any || entry.second.watched;
   if (any == ticking_) return;
   ticking_ = any;
-  if (any) thread_.SetTicker(kFrameMilliseconds, [this] { SendFrames(); });
-  else thread_.SetTicker(0, nullptr);
+  if (any) {
+    nextFrameDue_ = MonotonicMilliseconds() + kFramePeriodMilliseconds;
+    thread_.SetTicker(static_cast<UINT>(std::ceil(kFramePeriodMilliseconds)), [this] { SendFrames(); });
+  } else {
+    thread_.SetTicker(0, nullptr);
+  }
+}
+
+void Instances::ArmFrameTimer() {
+  const double wait = nextFrameDue_ - MonotonicMilliseconds();
+  thread_.RearmTicker(wait < 1 ? 1u : static_cast<UINT>(std::ceil(wait)));
 }
 
 void Instances::SendFrames() {
+  const double now = MonotonicMilliseconds();
+  if (now < nextFrameDue_ - 1) return ArmFrameTimer();  // not due yet
+  // Behind by more than a period (a long call held the thread): the
+  // schedule starts again from now rather than sending the missed frames.
+  nextFrameDue_ = now - nextFrameDue_ > kFramePeriodMilliseconds ? now + kFramePeriodMilliseconds
+                                                                : nextFrameDue_ + kFramePeriodMilliseconds;
   for (auto& item : entries_) {
     Entry& entry = item.second;
     if (!entry.watched || entry.instance == nullptr) continue;
@@ -170,6 +197,7 @@ void Instances::SendFrames() {
     header.sequence = ++entry.frames;
     entry.outbox->SendFrame(FormatFrame(header, jpeg));
   }
+  ArmFrameTimer();
 }
 
 }  // namespace bridge

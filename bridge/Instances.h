@@ -29,8 +29,12 @@ class Outbox {
   virtual void SendFrame(std::string message) = 0;
 };
 
-// The period of the frame timer: 30 frames a second at most.
-constexpr unsigned kFrameMilliseconds = 33;
+// Frames are due on a schedule of 30 a second, and the timer is armed
+// afresh for each next one. Windows rounds a window timer up to its clock
+// tick (15.6 ms unless a program raised it): a timer of a fixed 33 ms would
+// come every 47 ms, 21 frames a second. On the schedule a frame comes at
+// most a tick late and the rate stays 30.
+constexpr double kFramePeriodMilliseconds = 1000.0 / 30;
 
 class Instances {
  public:
@@ -66,6 +70,7 @@ class Instances {
   };
   void UpdateTicker();
   void SendFrames();
+  void ArmFrameTimer();
 
   PluginProcess& process_;
   WindowThread& thread_;
@@ -74,10 +79,13 @@ class Instances {
   std::map<std::string, Entry> entries_;
   uint64_t bridgeStarted_ = 0;
   bool ticking_ = false;
+  double nextFrameDue_ = 0;  // MonotonicMilliseconds
 };
 
 // Milliseconds since 1970 (UTC), to the precision the system keeps.
 double NowMilliseconds();
+// Milliseconds of a clock that only goes forward (the performance counter).
+double MonotonicMilliseconds();
 // 32 hexadecimal digits from the system's random source.
 std::string RandomToken();
 

@@ -60,6 +60,10 @@ void WindowThread::SetTicker(UINT milliseconds, std::function<void()> tick) {
   else SetTimer(window_, kTickTimer, milliseconds, nullptr);
 }
 
+void WindowThread::RearmTicker(UINT milliseconds) {
+  if (window_ != nullptr && tick_) SetTimer(window_, kTickTimer, milliseconds, nullptr);
+}
+
 int WindowThread::RunMessageLoop() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -25,6 +25,9 @@ class WindowThread {
   bool Post(std::function<void()> work);
   // Runs `tick` on the window thread every `milliseconds` (0 stops it).
   void SetTicker(UINT milliseconds, std::function<void()> tick);
+  // The running ticker's next tick in `milliseconds`, and every as many
+  // after; on the window thread.
+  void RearmTicker(UINT milliseconds);
   // Handles messages until Quit; returns the code given to Quit.
   int RunMessageLoop();
   // From any thread: ends RunMessageLoop.
