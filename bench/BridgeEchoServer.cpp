@@ -3,7 +3,11 @@
 // the bridge, on the same Boost.Beast WebSocket and loopback interface, but
 // with nothing behind the socket: every text message goes back as it came,
 // and the text "blob N" is answered by one text message of N Base64 digits
-// (made once, then kept), as a large result would come.
+// (made once, then kept), as a large result would come. A text that begins
+// "handover " goes back the way a call goes through the bridge, with
+// nothing done on the way: posted to a window thread of the bridge's own
+// kind (bridge::WindowThread) and from there posted back to the network
+// thread. It shows what the bridge's two hand-overs cost by themselves.
 //   bench_bridge_echo.exe --port N
 // Prints "listening on 127.0.0.1:N" once it accepts connections.
 #include <cstdio>
@@ -13,12 +17,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include "bridge/Protocol.h"
+#include "bridge/WindowThread.h"
 #include "bridge/net/SocketOptions.h"
 
 namespace {
@@ -29,6 +35,7 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 const char kBlobRequest[] = "blob ";
+const char kHandOverRequest[] = "handover ";
 
 // The blobs asked for so far, by size: the first request of a size makes
 // it, later ones are sent at once.
@@ -49,9 +56,14 @@ std::shared_ptr<const std::string> Blob(size_t size) {
   return kept;
 }
 
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
 class EchoSession : public std::enable_shared_from_this<EchoSession> {
  public:
-  explicit EchoSession(tcp::socket socket) : ws_(std::move(socket)) {}
+  EchoSession(tcp::socket socket, bridge::WindowThread& thread)
+      : ws_(std::move(socket)), thread_(thread) {}
 
   void Start() {
     bridge::SetUpPageSocket(ws_, bridge::kMaxMessageBytes);  // as the bridge's are
@@ -71,9 +83,17 @@ class EchoSession : public std::enable_shared_from_this<EchoSession> {
   }
 
   void Answer(std::string text) {
-    if (text.compare(0, sizeof(kBlobRequest) - 1, kBlobRequest) == 0) {
-      const size_t size = std::strtoul(text.c_str() + sizeof(kBlobRequest) - 1, nullptr, 10);
-      out_.push_back(Blob(size));
+    if (StartsWith(text, kBlobRequest)) {
+      out_.push_back(Blob(std::strtoul(text.c_str() + std::strlen(kBlobRequest), nullptr, 10)));
+    } else if (StartsWith(text, kHandOverRequest)) {
+      auto echo = std::make_shared<const std::string>(std::move(text));
+      thread_.Post([self = shared_from_this(), echo] {
+        asio::post(self->ws_.get_executor(), [self, echo] {
+          self->out_.push_back(echo);
+          self->Write();
+        });
+      });
+      return;
     } else {
       out_.push_back(std::make_shared<const std::string>(std::move(text)));
     }
@@ -93,18 +113,19 @@ class EchoSession : public std::enable_shared_from_this<EchoSession> {
   }
 
   websocket::stream<beast::tcp_stream> ws_;
+  bridge::WindowThread& thread_;
   beast::flat_buffer buffer_;
   std::deque<std::shared_ptr<const std::string>> out_;  // echoes and kept blobs, in order
   bool writing_ = false;
 };
 
-void Accept(tcp::acceptor& acceptor) {
-  acceptor.async_accept([&acceptor](beast::error_code ec, tcp::socket socket) {
+void Accept(tcp::acceptor& acceptor, bridge::WindowThread& thread) {
+  acceptor.async_accept([&acceptor, &thread](beast::error_code ec, tcp::socket socket) {
     if (!ec) {
       socket.set_option(tcp::no_delay(true), ec);
-      std::make_shared<EchoSession>(std::move(socket))->Start();
+      std::make_shared<EchoSession>(std::move(socket), thread)->Start();
     }
-    if (acceptor.is_open()) Accept(acceptor);
+    if (acceptor.is_open()) Accept(acceptor, thread);
   });
 }
 
@@ -129,9 +150,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "port %lu of 127.0.0.1 cannot be had: %s\n", port, ec.message().c_str());
     return 3;
   }
-  Accept(acceptor);
+  // As in the bridge: this thread handles window messages and the posted
+  // work, the network has a thread of its own. It serves until killed.
+  bridge::WindowThread thread;
+  if (!thread.Create()) {
+    std::fprintf(stderr, "no window for the hand-over thread\n");
+    return 3;
+  }
+  Accept(acceptor, thread);
+  std::thread network([&io] { io.run(); });
   std::printf("listening on 127.0.0.1:%lu\n", port);
   std::fflush(stdout);
-  io.run();
-  return 0;
+  const int code = thread.RunMessageLoop();
+  io.stop();
+  network.join();
+  return code;
 }

@@ -103,6 +103,9 @@ async function measure(browser, pageUrl, locale, file) {
                 `${trips.isolated ? "" : "; the page's clock reads to 0.1 ms only"})`);
     report("GetVersion through the bridge / bare WebSocket echo", trips.bridge / trips.bare,
            goals.roundTrip);
+    console.log(`  the echo by way of a window thread, as a call goes (the two hand-overs alone): ` +
+                `${(trips.handedOver * 1000).toFixed(0)} us, ${(trips.handedOver / trips.bare).toFixed(3)} ` +
+                `times the bare echo`);
 
     const big = await page.evaluate((o) => window.bench.bigResult(o),
                                     { port: bridgePort, echoPort, file: h.windowsPath(file),

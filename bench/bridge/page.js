@@ -30,12 +30,12 @@ function percentile(values, share) {
   return sorted[Math.min(sorted.length - 1, Math.floor(share * sorted.length))];
 }
 
-// The two kinds of call in alternating blocks, so that what else the
-// machine does falls on both alike.
-async function alternate(blocks, perBlock, first, second) {
-  const times = [[], []];
+// The kinds of call in alternating blocks, so that what else the machine
+// does falls on all alike.
+async function alternate(blocks, perBlock, ...asks) {
+  const times = asks.map(() => []);
   for (let b = 0; b < blocks; ++b) {
-    for (const [k, ask] of [first, second].entries()) {
+    for (const [k, ask] of asks.entries()) {
       for (let i = 0; i < perBlock; ++i) {
         const start = performance.now();
         await ask();
@@ -48,21 +48,22 @@ async function alternate(blocks, perBlock, first, second) {
 
 window.bench = {
   // GetVersion through the bridge against the same kind of small text
-  // message sent to the echo end and back.
+  // message sent to the echo end and back, and back by way of the echo
+  // end's window thread.
   async roundTrips({ port, echoPort, blocks, perBlock, warmUp }) {
     const plugin = await NpVistrel.connect({ port });
     const echo = await openEcho(echoPort);
     const message = JSON.stringify({ type: "call", method: "GetVersion", args: [], id: 1 });
     await plugin.InitDevice();  // the version is known once the SDK is
     const version = await plugin.GetVersion();
-    await alternate(1, warmUp, () => plugin.GetVersion(), () => echo.ask(message));
-    const [bridge, bare] = await alternate(blocks, perBlock, () => plugin.GetVersion(),
-                                           () => echo.ask(message));
+    const asks = [() => plugin.GetVersion(), () => echo.ask(message), () => echo.ask("handover " + message)];
+    await alternate(1, warmUp, ...asks);
+    const [bridge, bare, handedOver] = await alternate(blocks, perBlock, ...asks);
     await plugin.ReleaseDevice();
     plugin.close();
     echo.close();
     return { version, calls: bridge.length, bridge: median(bridge), bare: median(bare),
-             isolated: self.crossOriginIsolated };
+             handedOver: median(handedOver), isolated: self.crossOriginIsolated };
   },
 
   // EncodeBase64 of `file` through the bridge against the echo end's blob
