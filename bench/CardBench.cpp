@@ -386,12 +386,12 @@ void BenchReadIDCard(PluginPage& page, const std::string& photoPath) {
       Check(false);
     }
   }
-  const double call = TimeCall(page, 3, read);
+  const double call = TimeCall(page, 5, read);
   // The SDK's own part: the card read, which writes the photo, and the
   // photo's Base64 text.
   std::vector<wchar_t> fields[kQelCardFieldCount];
   for (int i = 0; i < kQelCardFieldCount; ++i) fields[i].assign(kQelCardFieldCapacity[i], L'\0');
-  const double sdkRead = BestSeconds(3, [&] {
+  const double sdkRead = BestSeconds(5, [&] {
     if (Qel_ReadIDCard(fields[0].data(), fields[1].data(), fields[2].data(), fields[3].data(),
                        fields[4].data(), fields[5].data(), fields[6].data(), fields[7].data(),
                        fields[8].data(), fields[9].data(), fields[10].data(), fields[11].data(),
@@ -449,16 +449,29 @@ void BenchTextArgument(PluginPage& page) {
 
 // --- RecognizeBarcode -----------------------------------------------------------
 
-double TimeBarcodes(PluginPage& page, int count) {
+// RecognizeBarcode of an image with count codes: set in the simulated SDK
+// for any image, or listed in the image's own list file, beside it.
+double TimeBarcodes(PluginPage& page, int count, const std::wstring& listedImage) {
   QelSim_ClearBarcodes();
+  std::string list;
   for (int i = 0; i < count; ++i) {
     const std::wstring value = L"6901234567" + std::to_wstring(100000 + i);
-    QelSim_AddBarcode(L"EAN13", value.c_str());
+    if (listedImage.empty()) QelSim_AddBarcode(L"EAN13", value.c_str());
+    list += "EAN13 " + std::string(value.begin(), value.end()) + "\r\n";
+  }
+  std::string image = kFilePath;
+  if (!listedImage.empty()) {
+    image = testing_util::ToAnsi(listedImage);
+    if (!testing_util::WriteBytes(listedImage, "not an image") ||
+        !testing_util::WriteBytes(listedImage + L".codes", list)) {
+      std::printf("cannot write the image and its list of codes\n");
+      Check(false);
+    }
   }
   const std::string last = "{\"EAN13\":\"6901234567" + std::to_string(100000 + count - 1) + "\"}]}";
   auto recognize = [&](host::OwnedVariant& result) {
     const bool called = page.browser().ScriptCall(page.npp(), page.object(), "RecognizeBarcode",
-                                                  {host::StringArg(kFilePath)}, &result);
+                                                  {host::StringArg(image)}, &result);
     const std::string json = TextOf(result);
     if (!called || json.size() < last.size() ||
         json.compare(json.size() - last.size(), last.size(), last) != 0) {
@@ -472,13 +485,17 @@ double TimeBarcodes(PluginPage& page, int count) {
   return seconds;
 }
 
-void BenchBarcodes(PluginPage& page) {
-  const double hundred = TimeBarcodes(page, 100);
-  const double thousand = TimeBarcodes(page, 1000);
-  char detail[160];
-  std::snprintf(detail, sizeof detail, "1,000 codes %.2f ms, 100 codes %.2f ms", thousand * 1e3,
-                hundred * 1e3);
-  ReportAtMost("RecognizeBarcode, 1,000 codes against 100", thousand / hundred, 12.0, detail);
+void BenchBarcodes(PluginPage& page, const std::wstring& image) {
+  for (const std::wstring& listed : {std::wstring(), image}) {
+    const double hundred = TimeBarcodes(page, 100, listed);
+    const double thousand = TimeBarcodes(page, 1000, listed);
+    char detail[160];
+    std::snprintf(detail, sizeof detail, "1,000 codes %.2f ms, 100 codes %.2f ms", thousand * 1e3,
+                  hundred * 1e3);
+    ReportAtMost(listed.empty() ? "RecognizeBarcode, 1,000 codes against 100 (set)"
+                                : "  the same with the codes in the image's list file",
+                 thousand / hundred, 12.0, detail);
+  }
 }
 
 // The meter sees a peak that is over by the time it is read: a block of
@@ -517,7 +534,7 @@ int main() {
     BenchEncodeBase64(page);
     BenchReadIDCard(page, testing_util::ToAnsi(photos / L"card photo.jpg"));
     BenchTextArgument(page);
-    BenchBarcodes(page);
+    BenchBarcodes(page, photos / L"page.jpg");
     BenchCameraBase64(photos / L"file.bin");
   }
   CheckMeter();

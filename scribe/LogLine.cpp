@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <cwchar>
+#include <utility>
 
 static_assert(sizeof(wchar_t) == 2, "texts are UTF-16 on Windows");
 
@@ -15,8 +15,10 @@ constexpr char32_t kReplacementCharacter = 0xFFFD;
 constexpr size_t kStampLength = 23;  // YYYY-MM-DD HH:MM:SS.mmm
 // " [" pid ":" tid "] " with ids of up to ten digits each, and CR LF.
 constexpr size_t kMostDecoration = 2 + 10 + 1 + 10 + 2 + 2;
-// A UTF-16 unit gives at most six bytes (an escape); a pair gives four.
-constexpr size_t kMostBytesPerUnit = 6;
+// A UTF-16 unit gives at most three bytes (a pair gives four), but for an
+// escape, which gives six.
+constexpr size_t kMostBytesPerCharacter = 3;
+constexpr size_t kEscapeLength = 6;
 
 template <typename Char>
 Char* PutDigits(Char* out, unsigned value, int width) {
@@ -51,7 +53,7 @@ char* PutEscaped(char* out, char32_t c) {
   out[3] = kHexDigits[(c >> 8) & 0xF];
   out[4] = kHexDigits[(c >> 4) & 0xF];
   out[5] = kHexDigits[c & 0xF];
-  return out + 6;
+  return out + kEscapeLength;
 }
 
 char* PutUtf8(char* out, char32_t c) {
@@ -76,26 +78,79 @@ char* PutUtf8(char* out, char32_t c) {
 bool IsHighSurrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(wchar_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// Four units at once that are all printable ASCII (U+0020-U+007E), the bulk
-// of most lines: each lane is below 0x80, at least 0x20 and not 0x7F.
-bool FourPrintableAscii(const wchar_t* p) {
-  uint64_t lanes;
-  std::memcpy(&lanes, p, sizeof lanes);
-  constexpr uint64_t kHigh = 0x0080008000800080ull;
-  return (lanes & 0xFF80FF80FF80FF80ull) == 0 &&
-         ((lanes + 0x0060006000600060ull) & kHigh) == kHigh &&
-         ((lanes + 0x0001000100010001ull) & kHigh) == 0;
+// Eight units at once that are all printable ASCII (U+0020-U+007E), the
+// bulk of most lines, written as their eight bytes. Each 16-bit lane is
+// below 0x80, at least 0x20 (adding 0x60 sets its bit 7) and not 0x7F
+// (adding 1 leaves bit 7 clear).
+bool PutEightPrintableAscii(const wchar_t* p, char* out) {
+  uint32_t w[4];
+  std::memcpy(w, p, sizeof w);
+  constexpr uint32_t kHigh = 0x00800080u;
+  if (((w[0] | w[1] | w[2] | w[3]) & 0xFF80FF80u) != 0) return false;
+  if (((w[0] + 0x00600060u) & (w[1] + 0x00600060u) & (w[2] + 0x00600060u) &
+       (w[3] + 0x00600060u) & kHigh) != kHigh)
+    return false;
+  if ((((w[0] + 0x00010001u) | (w[1] + 0x00010001u) | (w[2] + 0x00010001u) |
+        (w[3] + 0x00010001u)) & kHigh) != 0)
+    return false;
+  for (int i = 0; i < 4; ++i) {
+    out[2 * i] = static_cast<char>(w[i]);
+    out[2 * i + 1] = static_cast<char>(w[i] >> 16);
+  }
+  return true;
 }
 
-char* PutText(char* out, const wchar_t* p, const wchar_t* end) {
+// The units before the terminator, four at a time.
+size_t TextLength(const wchar_t* text) {
+  const wchar_t* p = text;
+  while ((reinterpret_cast<uintptr_t>(p) & 7) != 0) {
+    if (*p == L'\0') return static_cast<size_t>(p - text);
+    ++p;
+  }
+  for (;; p += 4) {
+    uint64_t units;
+    std::memcpy(&units, p, sizeof units);
+    if (((units - 0x0001000100010001ull) & ~units & 0x8000800080008000ull) != 0) break;
+  }
+  while (*p != L'\0') ++p;
+  return static_cast<size_t>(p - text);
+}
+
+}  // namespace
+
+namespace scribe {
+
+char* LogLine::Room(size_t used, size_t more) {
+  if (capacity_ - used < more) {
+    const size_t capacity = used + more + used / 2;
+    std::unique_ptr<char[]> bytes(new char[capacity]);
+    if (used > 0) std::memcpy(bytes.get(), bytes_.get(), used);
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
+  }
+  return bytes_.get() + used;
+}
+
+void LogLine::Format(DWORD processId, DWORD threadId, const wchar_t* text) {
+  const size_t units = TextLength(text);
+  // Three bytes a unit, which only an escape exceeds: room for more is made
+  // as escapes come.
+  char* out = Room(0, kStampLength + kMostDecoration + kMostBytesPerCharacter * units);
+  std::memset(out, '0', kStampLength);
+  out += kStampLength;
+  *out++ = ' ';
+  *out++ = '[';
+  out = PutDecimal(out, processId);
+  *out++ = ':';
+  out = PutDecimal(out, threadId);
+  *out++ = ']';
+  *out++ = ' ';
+  const wchar_t* p = text;
+  const wchar_t* const end = text + units;
   while (p < end) {
-    while (end - p >= 4 && FourPrintableAscii(p)) {
-      out[0] = static_cast<char>(p[0]);
-      out[1] = static_cast<char>(p[1]);
-      out[2] = static_cast<char>(p[2]);
-      out[3] = static_cast<char>(p[3]);
-      out += 4;
-      p += 4;
+    while (end - p >= 8 && PutEightPrintableAscii(p, out)) {
+      out += 8;
+      p += 8;
     }
     if (p == end) break;
     char32_t c = static_cast<char32_t>(*p);
@@ -106,31 +161,15 @@ char* PutText(char* out, const wchar_t* p, const wchar_t* end) {
       c = kReplacementCharacter;
     }
     ++p;
-    out = MustBeEscaped(c) ? PutEscaped(out, c) : PutUtf8(out, c);
+    if (MustBeEscaped(c)) {
+      // Six bytes where three were planned for the unit.
+      const size_t used = static_cast<size_t>(out - bytes_.get());
+      out = Room(used, kEscapeLength + kMostBytesPerCharacter * static_cast<size_t>(end - p) + 2);
+      out = PutEscaped(out, c);
+    } else {
+      out = PutUtf8(out, c);
+    }
   }
-  return out;
-}
-
-}  // namespace
-
-namespace scribe {
-
-LogLine::LogLine(DWORD processId, DWORD threadId, const wchar_t* text) : size_(0) {
-  const size_t units = wcslen(text);
-  // Room for the worst case; the pages of a large line that it leaves
-  // unused are never touched.
-  bytes_.reset(new char[kStampLength + kMostDecoration + kMostBytesPerUnit * units]);
-  char* out = bytes_.get();
-  std::memset(out, '0', kStampLength);
-  out += kStampLength;
-  *out++ = ' ';
-  *out++ = '[';
-  out = PutDecimal(out, processId);
-  *out++ = ':';
-  out = PutDecimal(out, threadId);
-  *out++ = ']';
-  *out++ = ' ';
-  out = PutText(out, text, text + units);
   *out++ = '\r';
   *out++ = '\n';
   size_ = static_cast<size_t>(out - bytes_.get());
@@ -151,6 +190,13 @@ void LogLine::Stamp(const SYSTEMTIME& time) {
   out = PutDigits(out, time.wSecond, 2);
   *out++ = '.';
   PutDigits(out, time.wMilliseconds, 3);
+}
+
+void LogLine::Trim() {
+  if (capacity_ <= kBytesKept) return;
+  bytes_.reset();
+  capacity_ = 0;
+  size_ = 0;
 }
 
 std::wstring DailyFileName(const SYSTEMTIME& time) {

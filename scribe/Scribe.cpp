@@ -15,14 +15,15 @@
 #include "scribe/LogFolder.h"
 #include "scribe/LogLine.h"
 
-// One writer may be used from several threads: the open file is reached
-// only under fileGuard, the started flag is atomic, the rest is fixed at
-// construction.
+// One writer may be used from several threads: the line's buffer and the
+// open file are reached only under fileGuard, the started flag is atomic,
+// the rest is fixed at construction.
 struct CScribe::State {
   explicit State(const std::wstring& folder) : appendLock(folder), file(folder) {}
 
   const scribe::AppendLock appendLock;
   SRWLOCK fileGuard = SRWLOCK_INIT;
+  scribe::LogLine line;
   scribe::DailyLogFile file;
   std::atomic<bool> started{false};
 };
@@ -94,16 +95,20 @@ void CScribe::WriteLog(const wchar_t* line) {
   if (state_ == nullptr || line == nullptr || !state_->started.load()) return;
   try {
     const QuietErrorMode quiet;
-    // The text is made before any lock is taken; the stamp is taken while
-    // the lock is held, so that the lines of a file are in the order of
-    // their stamps whichever writer they come from.
-    scribe::LogLine bytes(GetCurrentProcessId(), GetCurrentThreadId(), line);
     const ExclusiveScope guarded(state_->fileGuard);
-    const scribe::AppendLock::Scope locked(state_->appendLock);
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    bytes.Stamp(now);
-    state_->file.Append(now, GetTickCount64(), bytes.data(), bytes.size());
+    // The line is made before the folder's lock is taken; its stamp is taken
+    // while the lock is held, so that the lines of a file are in the order
+    // of their stamps whichever writer they come from.
+    scribe::LogLine& bytes = state_->line;
+    bytes.Format(GetCurrentProcessId(), GetCurrentThreadId(), line);
+    {
+      const scribe::AppendLock::Scope locked(state_->appendLock);
+      SYSTEMTIME now;
+      GetLocalTime(&now);
+      bytes.Stamp(now);
+      state_->file.Append(now, GetTickCount64(), bytes.data(), bytes.size());
+    }
+    bytes.Trim();
   } catch (...) {
     // A line that cannot be written is dropped.
   }

@@ -15,13 +15,14 @@ const wchar_t kInvokeName[] = L"ScriptablePluginObject::Invoke";
 bool ScriptablePluginObject::PrepareArgumentTexts(const NPVariant* args, uint32_t argCount) {
   if (argCount > 0 && args == nullptr) return false;
   if (argumentTexts.size() < argCount) argumentTexts.resize(argCount);
+  if (argumentCapacities_.size() < argCount) argumentCapacities_.resize(argCount);
   for (uint32_t i = 0; i < argCount; ++i) {
     if (NPVARIANT_IS_STRING(args[i])) {
-      std::unique_ptr<wchar_t[]> text = WideTextOf(NPVARIANT_TO_STRING(args[i]));
-      if (!text) return false;
-      argumentTexts[i] = std::move(text);
+      if (!StoreWideText(NPVARIANT_TO_STRING(args[i]), &argumentTexts[i], &argumentCapacities_[i]))
+        return false;
     } else {
       argumentTexts[i].reset();
+      argumentCapacities_[i] = 0;
     }
   }
   return true;

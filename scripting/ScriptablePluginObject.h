@@ -50,6 +50,8 @@ class ScriptablePluginObject : public ScriptablePluginObjectBase, public Command
   // memory for a text cannot be had.
   bool PrepareArgumentTexts(const NPVariant* args, uint32_t argCount);
 
+  // The size in units of each argumentTexts buffer.
+  std::vector<size_t> argumentCapacities_;
   bool windowHandOverOpen_ = false;
 };
 

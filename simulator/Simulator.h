@@ -94,6 +94,7 @@ class Simulator {
   SimulatedData data;
   DeviceState device;
   Journal journal;
+  BarcodeListCache barcodeLists;  // of the images' own lists
 
  private:
   friend class LockedSimulator;
