@@ -5,11 +5,13 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "host/Browser.h"
+#include "host/PageLocation.h"
 
 namespace host {
 
@@ -46,9 +48,22 @@ class Page {
   // Defines window.<name> as a page function that records its calls.
   void DefineFunction(const std::string& name);
   const std::vector<RecordedCall>& CallsOf(const std::string& name) const;
+  // Hands every page-function call to `listener` as it is made instead of
+  // keeping it for CallsOf, so that a page that lives long keeps nothing.
+  using CallListener = std::function<void(const std::string& function, const RecordedCall& call)>;
+  void SetCallListener(CallListener listener) { listener_ = std::move(listener); }
   // Makes window.<name> hold `value` and ignore every later assignment, as a
   // read-only property of a page does.
   void SetReadOnlyProperty(const std::string& name, const NPVariant& value);
+
+  // The page's address: window.location (href, protocol, host) and the
+  // origin that NPN_GetValue(NPNVdocumentOrigin) answers. A new page is at
+  // "http://localhost/".
+  void SetLocation(const std::string& href);
+  // Overrides the origin answer alone; "" makes the browser have none.
+  void SetDocumentOrigin(const std::string& origin) { documentOrigin_ = origin; }
+  const PageAddress& Location() const { return location_; }
+  const std::string& DocumentOrigin() const { return documentOrigin_; }
 
   bool HasProperty(const std::string& name) const;
   // The value of window.<name> (borrowed; Void when absent).
@@ -78,6 +93,9 @@ class Page {
   std::map<std::string, PropertySlot> properties_;
   std::map<std::string, std::vector<RecordedCall>> calls_;
   size_t callsRecorded_ = 0;
+  CallListener listener_;
+  PageAddress location_;
+  std::string documentOrigin_;
 };
 
 }  // namespace host

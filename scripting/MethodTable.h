@@ -29,6 +29,7 @@ using TextCommand = CommandText (*)(CommandState&, CommandArguments);
 struct MethodEntry {
   MethodId id;
   uint32_t argumentCount;
+  uint32_t pathArguments;  // bit i: argument i is a path (checked by the site lock)
   CountRule countRule;
   const wchar_t* countMessage;
   ResultKind result;

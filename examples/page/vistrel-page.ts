@@ -7,10 +7,21 @@
 
 (function () {
   const MIME_TYPE = "application/Halvane";
+  const UNLISTED_ORIGIN: NpVistrel.UnlistedOriginCode = -6;
+  const REFUSED_PATH: NpVistrel.RefusedPathCode = -7;
   const DEVICE = "0"; // numbers always go to the plug-in as texts of digits
-  const FOLDER = "D:\\VistrelDemo\\"; // backslashes doubled in a JavaScript literal
+  // Backslashes doubled in a JavaScript literal; ?folder=C:\Scans\ in the
+  // page's address names another folder.
+  const FOLDER = folderFromAddress() || "D:\\VistrelDemo\\";
   const CAPTURE = FOLDER + "扫描第1页.jpg";
   const SECOND_IMAGE = FOLDER + "scan2.jpg";
+
+  function folderFromAddress(): string {
+    const match = /[?&]folder=([^&]*)/.exec(location.search);
+    if (match === null) return "";
+    const folder = decodeURIComponent(match[1]);
+    return folder.charAt(folder.length - 1) === "\\" ? folder : folder + "\\";
+  }
 
   let plugin: NpVistrel.PluginElement | null = null;
   let started = false;
@@ -25,11 +36,37 @@
     output.appendChild(document.createTextNode(text + "\n"));
   }
 
-  // The plug-in element once its methods are there; null otherwise.
+  // How long the page waits for CatchInitFinishedMessage before it starts
+  // on its own: some browsers paint the element before the plug-in has its
+  // window, and the event may then come late or not at all.
+  const INIT_EVENT_WAIT_MS = 3000;
+
+  // The plug-in element once the plug-in answers through it; null otherwise.
+  // The object itself is the test: some browsers list the plug-in without
+  // its MIME types, or not at all, in navigator.plugins and mimeTypes.
   function findPlugin(): NpVistrel.PluginElement | null {
     const element = document.getElementById("vistrel") as NpVistrel.PluginElement | null;
-    if (element === null || typeof element.InitDevice === "undefined") return null;
-    return element;
+    if (element === null || typeof element.GetVersion === "undefined") return null;
+    try {
+      return typeof element.GetVersion() === "string" ? element : null; // "" before InitDevice
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // Starts once, from the event or from the time-out, whichever comes first.
+  function startOnce(why: string): void {
+    if (plugin !== null) return;
+    plugin = findPlugin();
+    if (plugin === null) {
+      let hint = "The plug-in element does not answer: is npVistrel.dll installed and loaded?";
+      const type = navigator.mimeTypes ? navigator.mimeTypes.namedItem(MIME_TYPE) : null;
+      if (type === null) hint += " (this browser lists no plug-in for " + MIME_TYPE + ")";
+      show(hint);
+      return;
+    }
+    if (why !== "") show(why);
+    start(plugin);
   }
 
   // A JSON result parsed into its type; null for the empty text (nothing to
@@ -45,6 +82,10 @@
         return "0 (success)";
       case -4:
         return "-4 (an argument is not a text of digits, or their count is wrong)";
+      case UNLISTED_ORIGIN:
+        return "-6 (this site may not use the camera: see the security page of the reference)";
+      case REFUSED_PATH:
+        return "-7 (a path was refused: outside the allowed folders, a network or device path)";
       default:
         return code + " (the camera SDK's error code)";
     }
@@ -210,9 +251,7 @@
   // The first paint of the plug-in's window: the element is ready and its
   // window exists, the moment to touch the object first and start.
   window.CatchInitFinishedMessage = function () {
-    plugin = findPlugin();
-    if (plugin === null) show("The plug-in element has no methods: is npVistrel.dll loaded?");
-    else start(plugin);
+    startOnce("");
   };
 
   window.CatchGetFaceImage = function (path: string) {
@@ -231,7 +270,13 @@
   document.addEventListener("DOMContentLoaded", connectButtons);
   window.addEventListener("load", function () {
     if (navigator.mimeTypes.namedItem(MIME_TYPE) === null)
-      show("This browser has no plug-in registered for " + MIME_TYPE + ".");
+      show("This browser has no plug-in registered for " + MIME_TYPE + ": the page goes through the npVistrel bridge.");
+    window.setTimeout(function () {
+      startOnce(
+        "CatchInitFinishedMessage did not come within " + INIT_EVENT_WAIT_MS / 1000 +
+          " s; starting because the plug-in answers."
+      );
+    }, INIT_EVENT_WAIT_MS);
   });
   // Leaving the page does not release the camera.
   window.addEventListener("beforeunload", function () {

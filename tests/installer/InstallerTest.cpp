@@ -23,6 +23,7 @@ const wchar_t kMimeType[] = L"application/Halvane";
 const wchar_t kUninstallKey[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\npVistrel";
 const wchar_t kShippedFiles[][24] = {L"npVistrel.dll", L"Scribe.dll", L"QelCameraInterface.dll"};
+const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 #if VISTREL_SHIPS_VIRTUAL_CAMERA
 const wchar_t kSdkName[] = L"virtual camera";
 #else
@@ -82,6 +83,7 @@ class InstallerTest : public ::testing::Test {
     ASSERT_EQ(RunAndWait(L"\"" + SetupProgram() + L"\" " + options), 0);
     for (const wchar_t* file : kShippedFiles)
       EXPECT_TRUE(testing_util::IsFile(folder + L"\\" + file)) << Narrow(file);
+    EXPECT_TRUE(testing_util::IsFile(folder + L"\\npvistrel-bridge.exe"));
   }
 
   // The registration a browser reads, in the hive of the install mode only.
@@ -98,6 +100,10 @@ class InstallerTest : public ::testing::Test {
     EXPECT_EQ(ReadString(hive_, key, L"ProductName"), L"npVistrel");
     EXPECT_FALSE(ReadString(hive_, key, L"Vendor").empty());
     EXPECT_EQ(ReadString(hive_, key, L"Version"), L"3.0.47.0");
+    // The bridge starts at the user's logon, from the install folder.
+    EXPECT_TRUE(SameText(ReadString(hive_, kRunKey, L"npVistrelBridge"),
+                         L"\"" + folder_ + L"\\npvistrel-bridge.exe\""))
+        << Narrow(ReadString(hive_, kRunKey, L"npVistrelBridge"));
     const std::wstring mime = key + L"\\MimeTypes\\application/Halvane";
     EXPECT_EQ(ReadString(hive_, mime, L"Suffixes"), L"rts");
     EXPECT_FALSE(ReadString(hive_, mime, L"Description").empty());
@@ -151,6 +157,7 @@ class InstallerTest : public ::testing::Test {
       EXPECT_TRUE(SameText(name, L"uninstall.exe")) << "left behind: " << Narrow(name);
     EXPECT_FALSE(KeyExists(hive_, L"Software\\MozillaPlugins\\" + pluginId_));
     EXPECT_FALSE(KeyExists(hive_, kUninstallKey));
+    EXPECT_TRUE(ReadString(hive_, kRunKey, L"npVistrelBridge").empty()) << "the bridge no longer starts at logon";
     host::RegisteredPlugin found;
     EXPECT_FALSE(host::FindRegisteredPlugin(kMimeType, &found)) << Narrow(found.path);
     EXPECT_TRUE(testing_util::IsFile(keptLog_)) << "the user's operation log went";
@@ -175,6 +182,38 @@ TEST_F(InstallerTest, CurrentUserInstallIsFoundLoadedAndRemoved) {
   ASSERT_NO_FATAL_FAILURE(ExpectRegistration());
   ASSERT_NO_FATAL_FAILURE(ExpectPluginLoadsFromRegistration());
   UninstallAndExpectNothingLeft();
+}
+
+// The site lock's options land where the plug-in reads them, in the hive of
+// the install mode, and go with the uninstall; a value an administrator set
+// beside them stays.
+TEST_F(InstallerTest, SiteLockOptionsAreWrittenAndRemoved) {
+  wchar_t temp[MAX_PATH + 1] = {};
+  ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
+  const std::wstring folder = std::wstring(temp) + L"npVistrel sites " +
+                              std::to_wstring(GetCurrentProcessId());
+  const wchar_t kSettings[] = L"Software\\npVistrel";
+  DeleteTree(HKEY_CURRENT_USER, kSettings);
+  ASSERT_NO_FATAL_FAILURE(Install(L"/S /CurrentUser /Sites=\"https://a.example,https://*.b.example\" "
+                                  L"/Folders=C:\\scans;D:\\cards /AskUnlisted /D=" + folder,
+                                  HKEY_CURRENT_USER, folder));
+  EXPECT_EQ(ReadMultiString(HKEY_CURRENT_USER, kSettings, L"AllowedOrigins"),
+            (std::vector<std::wstring>{L"https://a.example,https://*.b.example"}));
+  EXPECT_EQ(ReadMultiString(HKEY_CURRENT_USER, kSettings, L"AllowedFolders"),
+            (std::vector<std::wstring>{L"C:\\scans;D:\\cards"}));
+  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kSettings, L"AskUnlistedOrigins"), 1u);
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kSettings));
+  WriteDword(HKEY_CURRENT_USER, kSettings, L"AllowNetworkPaths", 0);  // the user's own
+
+  ASSERT_NO_FATAL_FAILURE(ExpectRegistration());
+  UninstallAndExpectNothingLeft();
+  EXPECT_EQ(ReadMultiString(HKEY_CURRENT_USER, kSettings, L"AllowedOrigins"),
+            std::vector<std::wstring>{});
+  EXPECT_EQ(ReadMultiString(HKEY_CURRENT_USER, kSettings, L"AllowedFolders"),
+            std::vector<std::wstring>{});
+  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kSettings, L"AskUnlistedOrigins"), ~0u);
+  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kSettings, L"AllowNetworkPaths"), 0u) << "not ours to take";
+  DeleteTree(HKEY_CURRENT_USER, kSettings);
 }
 
 TEST_F(InstallerTest, AllUsersInstallGoesToProgramFiles) {

@@ -69,6 +69,41 @@ std::wstring ReadString(HKEY hive, const std::wstring& key, const wchar_t* name)
   return status == ERROR_SUCCESS ? std::wstring(value) : std::wstring();
 }
 
+std::vector<std::wstring> ReadMultiString(HKEY hive, const std::wstring& key, const wchar_t* name) {
+  std::vector<std::wstring> strings;
+  wchar_t value[4096] = {};
+  DWORD bytes = sizeof(value) - 2 * sizeof(wchar_t);
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(hive, key.c_str(), 0, KEY_READ | kView32, &opened) != ERROR_SUCCESS)
+    return strings;
+  const LONG status =
+      RegGetValueW(opened, nullptr, name, RRF_RT_REG_MULTI_SZ, nullptr, value, &bytes);
+  RegCloseKey(opened);
+  if (status != ERROR_SUCCESS) return strings;
+  for (const wchar_t* s = value; *s != 0; s += wcslen(s) + 1) strings.emplace_back(s);
+  return strings;
+}
+
+DWORD ReadDword(HKEY hive, const std::wstring& key, const wchar_t* name) {
+  DWORD value = 0;
+  DWORD bytes = sizeof value;
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(hive, key.c_str(), 0, KEY_READ | kView32, &opened) != ERROR_SUCCESS)
+    return ~0u;
+  const LONG status = RegGetValueW(opened, nullptr, name, RRF_RT_REG_DWORD, nullptr, &value, &bytes);
+  RegCloseKey(opened);
+  return status == ERROR_SUCCESS ? value : ~0u;
+}
+
+void WriteDword(HKEY hive, const std::wstring& key, const wchar_t* name, DWORD value) {
+  HKEY opened = nullptr;
+  if (RegCreateKeyExW(hive, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | kView32, nullptr, &opened,
+                      nullptr) != ERROR_SUCCESS)
+    return;
+  RegSetValueExW(opened, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(opened);
+}
+
 void DeleteTree(HKEY hive, const std::wstring& key) {
   HKEY opened = nullptr;
   if (RegOpenKeyExW(hive, key.c_str(), 0, KEY_ALL_ACCESS | kView32, &opened) != ERROR_SUCCESS)

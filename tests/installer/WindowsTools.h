@@ -27,6 +27,11 @@ bool KeyExists(HKEY hive, const std::wstring& key);
 // A string value; "" when the key or the value is missing.
 std::wstring ReadString(HKEY hive, const std::wstring& key, const wchar_t* name);
 void DeleteTree(HKEY hive, const std::wstring& key);
+// The strings of a REG_MULTI_SZ (empty when missing or of another type).
+std::vector<std::wstring> ReadMultiString(HKEY hive, const std::wstring& key, const wchar_t* name);
+// A REG_DWORD; ~0 when missing or of another type.
+DWORD ReadDword(HKEY hive, const std::wstring& key, const wchar_t* name);
+void WriteDword(HKEY hive, const std::wstring& key, const wchar_t* name, DWORD value);
 
 // Names of the files and folders in a folder ("." and ".." left out).
 std::vector<std::wstring> FolderEntries(const std::wstring& folder);
