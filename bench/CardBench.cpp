@@ -413,29 +413,36 @@ void BenchReadIDCard(PluginPage& page, const std::string& photoPath) {
 
 // --- a large text argument ------------------------------------------------------
 
-// CaptureImage with a device text that is no number: the plug-in converts
-// the path, logs its preparation line with it and refuses the device, with
-// no SDK call.
+// A call with a 1 MiB text argument that the plug-in converts, logs in its
+// preparation line and refuses, with no SDK call: SetColorMode with a mode
+// that is no number. The same text as CaptureImage's path goes through the
+// site lock's check of paths too, which is shown apart.
 void BenchTextArgument(PluginPage& page) {
-  std::string path = "C:\\\xE6\x89\xAB\xE6\x8F\x8F\\";  // "扫描" in UTF-8
-  while (path.size() < (1u << 20) - 16) path += "counter-folder\\";
-  path += "page.jpg";
-  std::vector<wchar_t> wide(path.size() + 1);
+  std::string text = "C:\\\xE6\x89\xAB\xE6\x8F\x8F\\";  // "扫描" in UTF-8
+  while (text.size() < (1u << 20) - 16) text += "counter-folder\\";
+  text += "page.jpg";
+  std::vector<wchar_t> wide(text.size() + 1);
   const double baseline = BestSeconds(5, [&] {
-    MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(),
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
                         static_cast<int>(wide.size()));
   });
-  auto capture = [&](host::OwnedVariant& result) {
-    const bool called = page.browser().ScriptCall(
-        page.npp(), page.object(), "CaptureImage", {host::StringArg("x"), host::StringArg(path)},
-        &result);
-    if (!called || result.type() != NPVariantType_Int32 || result.AsInt() != -4)
-      std::printf("CaptureImage did not refuse its device text\n");
-    return called;
+  auto refused = [&](const char* method, const char* device) {
+    return [&page, &text, method, device](host::OwnedVariant& result) {
+      const bool called = page.browser().ScriptCall(
+          page.npp(), page.object(), method, {host::StringArg(device), host::StringArg(text)},
+          &result);
+      if (!called || result.type() != NPVariantType_Int32) {
+        std::printf("%s did not answer with a number\n", method);
+        Check(false);
+      }
+      return called;
+    };
   };
-  const double logOn = TimeCall(page, 5, capture);
+  const auto setColorMode = refused("SetColorMode", "0");
+  const double logOn = TimeCall(page, 5, setColorMode);
+  const double pathChecked = TimeCall(page, 3, refused("CaptureImage", "x"));
   page.Call("ReleaseDevice");
-  const double logStopped = TimeCall(page, 5, capture);
+  const double logStopped = TimeCall(page, 5, setColorMode);
   page.Call("InitDevice");
 
   char detail[160];
@@ -445,9 +452,10 @@ void BenchTextArgument(PluginPage& page) {
                detail);
   std::printf("%-52s x%6.2f (information)  [call %.2f ms]\n", "  the same with the log stopped",
               logStopped / baseline, logStopped * 1e3);
+  std::printf("%-52s x%6.2f (information)  [call %.2f ms]\n",
+              "  as CaptureImage's path, with the path check", pathChecked / baseline,
+              pathChecked * 1e3);
 }
-
-// --- RecognizeBarcode -----------------------------------------------------------
 
 // RecognizeBarcode of an image with count codes: set in the simulated SDK
 // for any image, or listed in the image's own list file, beside it.

@@ -113,18 +113,20 @@ bool MakeScriptString(const CommandText& text, NPVariant* result) {
   return HandOver(block, static_cast<uint32_t>(size), result);
 }
 
-bool StoreWideText(const NPString& string, std::unique_ptr<wchar_t[]>* text, size_t* capacity) {
+bool StoreWideText(const NPString& string, std::unique_ptr<wchar_t[]>* text,
+                   StoredTextBuffer* stored) {
   const uint32_t length = string.UTF8Length;
   if (length >= 0x7FFFFFFF) return false;
-  // UTF-8 never takes more UTF-16 units than it has bytes. The text of the
-  // position's last call is written over when its buffer fits this one
-  // (and is not much larger), so that a large text costs no fresh memory.
+  // UTF-8 never takes more UTF-16 units than it has bytes. The buffer of
+  // the position's last text is written over when it fits this one (and is
+  // not much larger), so that a large text costs no fresh memory.
   const size_t needed = static_cast<size_t>(length) + 1;
-  if (!*text || *capacity < needed || *capacity / 2 > needed) {
+  if (!*text || text->get() != stored->address || stored->units < needed ||
+      stored->units / 2 > needed) {
     std::unique_ptr<wchar_t[]> fresh(new (std::nothrow) wchar_t[needed]);
     if (!fresh) return false;
     *text = std::move(fresh);
-    *capacity = needed;
+    *stored = {text->get(), needed};
   }
   const int units = DecodePlainUtf8(string.UTF8Characters, length, text->get());
   if (units >= 0) {
@@ -142,6 +144,6 @@ bool StoreWideText(const NPString& string, std::unique_ptr<wchar_t[]>* text, siz
                                            CP_UTF8) != 0)
     return false;
   *text = std::move(wide);
-  *capacity = needed;
+  *stored = {text->get(), needed};
   return true;
 }

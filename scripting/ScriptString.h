@@ -14,7 +14,16 @@ bool MakeScriptString(const std::wstring& text, NPVariant* result);
 // A command's text as the same String.
 bool MakeScriptString(const CommandText& text, NPVariant* result);
 
-// A page String as a zero-terminated wide text in *text, a buffer of
-// *capacity units, which is taken anew unless the one there fits. false when
-// the memory cannot be had.
-bool StoreWideText(const NPString& string, std::unique_ptr<wchar_t[]>* text, size_t* capacity);
+// What StoreWideText knows of the buffer that it left in a text: where it
+// is and how many units it holds. A text that holds another buffer since
+// (put there by other code) is never written into.
+struct StoredTextBuffer {
+  const wchar_t* address = nullptr;
+  size_t units = 0;
+};
+
+// A page String as a zero-terminated wide text in *text. The buffer there is
+// written over when it is the one *stored describes and it fits; otherwise
+// a buffer is taken anew. false when the memory cannot be had.
+bool StoreWideText(const NPString& string, std::unique_ptr<wchar_t[]>* text,
+                   StoredTextBuffer* stored);

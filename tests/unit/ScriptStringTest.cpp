@@ -56,13 +56,30 @@ TEST(ScriptStringTest, PageStringsAreThePlatformsReadingOfTheirBytes) {
   }
   // One position's buffer from call to call: larger and smaller texts.
   std::unique_ptr<wchar_t[]> text;
-  size_t capacity = 0;
+  StoredTextBuffer stored;
   for (const std::string& bytes : texts) {
     NPString string = {bytes.data(), static_cast<uint32_t>(bytes.size())};
-    ASSERT_TRUE(StoreWideText(string, &text, &capacity)) << Shown(bytes);
-    ASSERT_GE(capacity, bytes.size() + 1);
+    ASSERT_TRUE(StoreWideText(string, &text, &stored)) << Shown(bytes);
+    ASSERT_EQ(stored.address, text.get());
+    ASSERT_GE(stored.units, bytes.size() + 1);
     EXPECT_EQ(std::wstring(text.get()), PlatformReading(bytes)) << Shown(bytes);
   }
+}
+
+// Other code may put a buffer of its own in the text (the site lock, a
+// path's full form): that one is never written into.
+TEST(ScriptStringTest, ABufferPutThereByOthersIsReplaced) {
+  std::unique_ptr<wchar_t[]> text;
+  StoredTextBuffer stored;
+  const std::string longer(64, 'p');
+  NPString string = {longer.data(), static_cast<uint32_t>(longer.size())};
+  ASSERT_TRUE(StoreWideText(string, &text, &stored));
+  text.reset(new wchar_t[2]{L'x', L'\0'});
+  const wchar_t* const theirs = text.get();
+  string.UTF8Length = 40;
+  ASSERT_TRUE(StoreWideText(string, &text, &stored));
+  EXPECT_NE(text.get(), theirs);
+  EXPECT_EQ(std::wstring(text.get()), std::wstring(40, L'p'));
 }
 
 }  // namespace
