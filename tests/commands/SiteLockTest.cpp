@@ -323,6 +323,40 @@ TEST_F(SiteLock, TheUserIsAskedOnceAndTheAnswersThatAreKeptStay) {
   }
 }
 
+// While the question is on screen, the dialog's message loop still runs
+// page events; a page function that calls in then is refused, not asked a
+// second time.
+TEST_F(SiteLock, ACallFromAPageEventWhileAskingIsRefusedWithoutASecondDialog) {
+  ScratchRegistry registry;
+  ScratchRegistry::SetDword(kMachine, policy::kSettingsKey, L"AskUnlistedOrigins", 1);
+  Page page(browser, module, "https://reentrant.example/");
+  page.page.DefineFunction("CatchButtonMessage");
+  std::vector<int> inner;
+  page.page.SetCallListener([&](const std::string& function, const host::RecordedCall&) {
+    if (function == "CatchButtonMessage") inner.push_back(page.Call("GetDeviceCount").number);
+  });
+  ASSERT_TRUE(page.Open(browser));
+  const HWND window = page.element.Window();
+  std::thread presser([window] {
+    HWND dialog = nullptr;
+    for (int i = 0; i < 250 && (dialog == nullptr || !IsWindowVisible(dialog)); ++i) {
+      Sleep(20);
+      dialog = FindWindowW(nullptr, policy::kAskDialogTitle);
+    }
+    if (dialog == nullptr) return;
+    SendMessageW(window, 50001, 7, 0);  // the camera's button, handled under the dialog
+    Sleep(300);                          // a second dialog would be up by now
+    for (HWND d = FindWindowW(nullptr, policy::kAskDialogTitle); d != nullptr;
+         d = FindWindowW(nullptr, policy::kAskDialogTitle)) {
+      PostMessageW(GetDlgItem(d, policy::kAllowOnceButton), BM_CLICK, 0, 0);
+      Sleep(300);
+    }
+  });
+  EXPECT_EQ(page.Call("GetDeviceCount").number, 1);
+  presser.join();
+  EXPECT_EQ(inner, std::vector<int>{-6});
+}
+
 TEST_F(SiteLock, UnderGroupPolicyAnAllowanceIsNotKept) {
   ScratchRegistry registry;
   ScratchRegistry::SetDword(kMachine, policy::kGroupPolicyKey, L"AskUnlistedOrigins", 1);
