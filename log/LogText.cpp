@@ -88,7 +88,8 @@ class SimpleFormat {
       text->clear();
       return true;
     }
-    text->reserve(length_);
+    // Never smaller: the memory that the text has is kept for the next.
+    if (text->capacity() < length_) text->reserve(length_);
     for (int i = 0; i < count_; ++i) text->append(pieces_[i].text, pieces_[i].length);
     return true;
   }
@@ -165,8 +166,9 @@ void MakeLogLine(const std::wstring& methodName, const std::wstring& message, st
   // As "%s：%s" formats them: each text up to its first zero.
   const size_t nameLength = TextLength(methodName.c_str());
   const size_t messageLength = TextLength(message.c_str());
+  const size_t length = nameLength + 1 + messageLength;
   line->clear();
-  line->reserve(nameLength + 1 + messageLength);
+  if (line->capacity() < length) line->reserve(length);
   line->append(methodName.c_str(), nameLength);
   *line += L'\uFF1A';
   line->append(message.c_str(), messageLength);

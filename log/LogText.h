@@ -10,7 +10,8 @@
 // null text given for %s is written as "(null)". Page texts only ever enter
 // as arguments, never as the format.
 std::wstring FormatText(const wchar_t* format, ...);
-// The same into *text, whose memory is used again when it fits.
+// The same into *text, whose memory is used again when it fits; no
+// argument may be *text's own characters.
 void FormatTextInto(std::wstring* text, const wchar_t* format, ...);
 
 // "ScriptablePluginObject::StartDevice" gives "StartDevice": the text after
