@@ -1,5 +1,7 @@
 #include "tests/installer/WindowsTools.h"
 
+#include <cwchar>
+
 namespace installer_testing {
 
 long RunAndWait(const std::wstring& commandLine) {
@@ -76,6 +78,56 @@ void DeleteTree(HKEY hive, const std::wstring& key) {
   RegDeleteTreeW(opened, nullptr);
   RegCloseKey(opened);
   RegDeleteKeyExW(hive, key.c_str(), kView32, 0);
+}
+
+namespace {
+
+// RegGetValueW on the key in the 32-bit view.
+LONG GetValue32(HKEY hive, const std::wstring& key, const wchar_t* name, DWORD flags, void* data,
+                DWORD* bytes) {
+  HKEY opened = nullptr;
+  const LONG status = RegOpenKeyExW(hive, key.c_str(), 0, KEY_READ | kView32, &opened);
+  if (status != ERROR_SUCCESS) return status;
+  const LONG result = RegGetValueW(opened, nullptr, name, flags, nullptr, data, bytes);
+  RegCloseKey(opened);
+  return result;
+}
+
+}  // namespace
+
+bool ReadMultiString(HKEY hive, const std::wstring& key, const wchar_t* name,
+                     std::vector<std::wstring>* elements) {
+  elements->clear();
+  DWORD bytes = 0;
+  if (GetValue32(hive, key, name, RRF_RT_REG_MULTI_SZ, nullptr, &bytes) != ERROR_SUCCESS)
+    return false;
+  std::vector<wchar_t> data(bytes / sizeof(wchar_t) + 2, L'\0');
+  if (GetValue32(hive, key, name, RRF_RT_REG_MULTI_SZ, data.data(), &bytes) != ERROR_SUCCESS)
+    return false;
+  for (const wchar_t* element = data.data(); *element != L'\0'; element += wcslen(element) + 1)
+    elements->push_back(element);
+  return true;
+}
+
+bool ReadDword(HKEY hive, const std::wstring& key, const wchar_t* name, DWORD* value) {
+  DWORD bytes = sizeof(*value);
+  return GetValue32(hive, key, name, RRF_RT_REG_DWORD, value, &bytes) == ERROR_SUCCESS;
+}
+
+bool ValueExists(HKEY hive, const std::wstring& key, const wchar_t* name) {
+  return GetValue32(hive, key, name, RRF_RT_ANY, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+bool WriteString(HKEY hive, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
+  HKEY opened = nullptr;
+  if (RegCreateKeyExW(hive, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | kView32, nullptr, &opened,
+                      nullptr) != ERROR_SUCCESS)
+    return false;
+  const LONG status =
+      RegSetValueExW(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(opened);
+  return status == ERROR_SUCCESS;
 }
 
 std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
