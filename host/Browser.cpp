@@ -70,6 +70,7 @@ NPObject* Browser::CreateObject(NPP npp, NPClass* aClass) {
   object->_class = aClass;
   object->referenceCount = 1;
   liveObjects_.insert(object);
+  if (npp != nullptr) objectInstances_[object] = npp;
   return object;
 }
 
@@ -91,6 +92,8 @@ void Browser::ReleaseObject(NPObject* object) {
   }
   if (--object->referenceCount > 0) return;
   liveObjects_.erase(object);
+  objectInstances_.erase(object);
+  invalidated_.erase(object);
   NPClass* aClass = object->_class;
   if (aClass != nullptr && aClass->deallocate != nullptr)
     aClass->deallocate(object);
@@ -144,9 +147,33 @@ void Browser::MemFree(void* block) {
   std::free(block);
 }
 
-void Browser::AttachPage(NPP npp, Page* page) { pages_[npp] = page; }
+void Browser::AttachPage(NPP npp, Page* page, const BrowserQuirks* quirks) {
+  pages_[npp] = page;
+  if (quirks != nullptr) quirks_[npp] = quirks;
+  else quirks_.erase(npp);
+}
 
-void Browser::DetachPage(NPP npp) { pages_.erase(npp); }
+void Browser::DetachPage(NPP npp) {
+  pages_.erase(npp);
+  quirks_.erase(npp);
+}
+
+const BrowserQuirks& Browser::QuirksOf(NPP npp) const {
+  static const BrowserQuirks none;
+  auto found = quirks_.find(npp);
+  return found == quirks_.end() ? none : *found->second;
+}
+
+void Browser::InvalidateObjectsOf(NPP npp) {
+  std::vector<NPObject*> objects;
+  for (const auto& entry : objectInstances_)
+    if (entry.second == npp && invalidated_.count(entry.first) == 0) objects.push_back(entry.first);
+  for (NPObject* object : objects) {
+    invalidated_.insert(object);
+    if (object->_class != nullptr && object->_class->invalidate != nullptr)
+      object->_class->invalidate(object);
+  }
+}
 
 Page* Browser::PageOf(NPP npp) const {
   auto found = pages_.find(npp);
@@ -155,7 +182,7 @@ Page* Browser::PageOf(NPP npp) const {
 
 bool Browser::ScriptGet(NPP, NPObject* object, const std::string& name, NPVariant* result) {
   VOID_TO_NPVARIANT(*result);
-  if (!IsLive(object)) return false;
+  if (!IsLive(object) || IsInvalidated(object)) return false;
   NPClass* c = object->_class;
   NPIdentifier id = StringIdentifier(name);
   // A name the object does not claim reads as undefined, as in a page.
@@ -164,14 +191,15 @@ bool Browser::ScriptGet(NPP, NPObject* object, const std::string& name, NPVarian
 }
 
 bool Browser::ScriptSet(NPP, NPObject* object, const std::string& name, const NPVariant& value) {
-  if (!IsLive(object) || object->_class->setProperty == nullptr) return false;
+  if (!IsLive(object) || IsInvalidated(object) || object->_class->setProperty == nullptr)
+    return false;
   return object->_class->setProperty(object, StringIdentifier(name), &value);
 }
 
 bool Browser::ScriptCall(NPP, NPObject* object, const std::string& name,
                          const std::vector<NPVariant>& args, NPVariant* result) {
   VOID_TO_NPVARIANT(*result);
-  if (!IsLive(object)) return false;
+  if (!IsLive(object) || IsInvalidated(object)) return false;
   NPClass* c = object->_class;
   NPIdentifier id = StringIdentifier(name);
   if (c->hasMethod == nullptr || !c->hasMethod(object, id) || c->invoke == nullptr) return false;
@@ -181,7 +209,8 @@ bool Browser::ScriptCall(NPP, NPObject* object, const std::string& name,
 bool Browser::ScriptCallDefault(NPP, NPObject* object, const std::vector<NPVariant>& args,
                                 NPVariant* result) {
   VOID_TO_NPVARIANT(*result);
-  if (!IsLive(object) || object->_class->invokeDefault == nullptr) return false;
+  if (!IsLive(object) || IsInvalidated(object) || object->_class->invokeDefault == nullptr)
+    return false;
   return object->_class->invokeDefault(object, args.data(), static_cast<uint32_t>(args.size()),
                                        result);
 }
@@ -189,7 +218,7 @@ bool Browser::ScriptCallDefault(NPP, NPObject* object, const std::vector<NPVaria
 bool Browser::ScriptNew(NPP, NPObject* object, const std::vector<NPVariant>& args,
                         NPVariant* result) {
   VOID_TO_NPVARIANT(*result);
-  if (!IsLive(object)) return false;
+  if (!IsLive(object) || IsInvalidated(object)) return false;
   NPClass* c = object->_class;
   if (c->structVersion < NP_CLASS_STRUCT_VERSION_CTOR || c->construct == nullptr) return false;
   return c->construct(object, args.data(), static_cast<uint32_t>(args.size()), result);

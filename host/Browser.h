@@ -31,6 +31,22 @@ struct Refusals {
   std::set<std::string> setProperty;
 };
 
+// Ways of real browsers that a test can switch on for one element.
+struct BrowserQuirks {
+  // The plug-in window is shown and painted before NPP_SetWindow.
+  bool paintBeforeSetWindow = false;
+  // NPP_SetWindow carries a device context of the element's window
+  // (NPWindowTypeDrawable), as a windowless browser does.
+  bool giveDeviceContext = false;
+  // NPN_GetValue(NPNVdocumentOrigin) fails; window.location still answers.
+  bool refuseDocumentOrigin = false;
+  // Removing the element invalidates every object made on its instance:
+  // script calls on them then fail.
+  bool invalidateObjectsOnDestroy = false;
+  // Every size change of the element calls NPP_SetWindow again.
+  bool setWindowOnResize = false;
+};
+
 class Browser {
  public:
   Browser();
@@ -63,9 +79,15 @@ class Browser {
   void MemFree(void* block);
 
   // --- pages --------------------------------------------------------------------
-  void AttachPage(NPP npp, Page* page);
+  void AttachPage(NPP npp, Page* page, const BrowserQuirks* quirks = nullptr);
   void DetachPage(NPP npp);
   Page* PageOf(NPP npp) const;
+  // The quirks of an instance's element (the defaults when none were given).
+  const BrowserQuirks& QuirksOf(NPP npp) const;
+  // Calls the invalidate member of every live object made on npp and makes
+  // every later script operation on them fail.
+  void InvalidateObjectsOf(NPP npp);
+  bool IsInvalidated(NPObject* object) const { return invalidated_.count(object) != 0; }
 
   // --- what a page's script does with an object ---------------------------------
   // Each returns false where the script would throw; `result` receives a
@@ -123,6 +145,9 @@ class Browser {
   std::set<NPObject*> liveObjects_;
   std::map<void*, uint32_t> blocks_;
   std::map<NPP, Page*> pages_;
+  std::map<NPP, const BrowserQuirks*> quirks_;
+  std::map<NPObject*, NPP> objectInstances_;  // objects made on an instance
+  std::set<NPObject*> invalidated_;
   std::map<std::string, int> calls_;
   size_t badReleases_ = 0;
   size_t badFrees_ = 0;

@@ -85,6 +85,19 @@ NPError GetValue(NPP npp, NPNVariable variable, void* value) {
       *static_cast<NPObject**>(value) = b.RetainObject(page->WindowObject());
       return NPERR_NO_ERROR;
     }
+    case NPNVdocumentOrigin: {
+      if (!b.CheckInstance(npp)) return NPERR_INVALID_INSTANCE_ERROR;
+      Page* page = b.PageOf(npp);
+      if (page == nullptr || b.QuirksOf(npp).refuseDocumentOrigin ||
+          page->DocumentOrigin().empty())
+        return NPERR_GENERIC_ERROR;
+      const std::string& origin = page->DocumentOrigin();
+      auto* text = static_cast<char*>(b.MemAlloc(static_cast<uint32_t>(origin.size() + 1)));
+      if (text == nullptr) return NPERR_OUT_OF_MEMORY_ERROR;
+      std::memcpy(text, origin.c_str(), origin.size() + 1);
+      *static_cast<char**>(value) = text;  // the plug-in frees it
+      return NPERR_NO_ERROR;
+    }
     case NPNVjavascriptEnabledBool:
       *static_cast<NPBool*>(value) = 1;
       return NPERR_NO_ERROR;

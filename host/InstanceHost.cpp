@@ -10,6 +10,7 @@ InstanceHost::InstanceHost(PluginModule& module, Page& page) : module_(module), 
 
 InstanceHost::~InstanceHost() {
   if (live_) Destroy();
+  if (windowDc_ != nullptr) ReleaseDC(window_, windowDc_);
   if (window_ != nullptr) DestroyWindow(window_);
 }
 
@@ -21,7 +22,7 @@ NPError InstanceHost::New(const std::string& mimeType,
     names.push_back(const_cast<char*>(a.first.c_str()));
     values.push_back(const_cast<char*>(a.second.c_str()));
   }
-  page_.browser().AttachPage(&npp_, &page_);
+  page_.browser().AttachPage(&npp_, &page_, &quirks);
   const NPError result = module_.PluginFuncs().newp(
       const_cast<char*>(mimeType.c_str()), &npp_, NP_EMBED, static_cast<int16_t>(names.size()),
       names.data(), values.data(), nullptr);
@@ -31,9 +32,22 @@ NPError InstanceHost::New(const std::string& mimeType,
 }
 
 NPError InstanceHost::SetWindow(int width, int height) {
-  if (window_ == nullptr) window_ = CreatePluginWindow(page_.BrowserWindow(), width, height);
-  else MoveWindow(window_, 0, 0, width, height, TRUE);
-  return SetWindowHandle(window_, width, height);
+  if (window_ == nullptr) {
+    window_ = CreatePluginWindow(page_.BrowserWindow(), width, height);
+    // The browser's own message loop has painted the new window already.
+    if (quirks.paintBeforeSetWindow && window_ != nullptr) UpdateWindow(window_);
+  } else {
+    MoveWindow(window_, 0, 0, width, height, TRUE);
+  }
+  if (!quirks.giveDeviceContext) return SetWindowHandle(window_, width, height);
+  if (windowDc_ == nullptr && window_ != nullptr) windowDc_ = GetDC(window_);
+  return SetWindowHandle(reinterpret_cast<HWND>(windowDc_), width, height);
+}
+
+void InstanceHost::Resize(int width, int height) {
+  if (window_ == nullptr) return;
+  MoveWindow(window_, 0, 0, width, height, TRUE);
+  if (quirks.setWindowOnResize) SetWindow(width, height);
 }
 
 NPError InstanceHost::SetWindowHandle(HWND window, int width, int height) {
@@ -43,7 +57,7 @@ NPError InstanceHost::SetWindowHandle(HWND window, int width, int height) {
   npWindow_.height = static_cast<uint32_t>(height);
   npWindow_.clipRect.right = static_cast<uint16_t>(width);
   npWindow_.clipRect.bottom = static_cast<uint16_t>(height);
-  npWindow_.type = NPWindowTypeWindow;
+  npWindow_.type = quirks.giveDeviceContext ? NPWindowTypeDrawable : NPWindowTypeWindow;
   return module_.PluginFuncs().setwindow(&npp_, &npWindow_);
 }
 
@@ -61,6 +75,7 @@ NPError InstanceHost::Destroy() {
   const NPError result = module_.PluginFuncs().destroy(&npp_, &saved);
   live_ = false;
   page_.browser().DetachPage(&npp_);
+  if (quirks.invalidateObjectsOnDestroy) page_.browser().InvalidateObjectsOf(&npp_);
   return result;
 }
 

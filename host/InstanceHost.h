@@ -26,8 +26,12 @@ class InstanceHost {
   NPError New(const std::string& mimeType = "application/Halvane",
               const std::vector<std::pair<std::string, std::string>>& attributes = {});
   // NPP_SetWindow with the element's own window, made on the first call as a
-  // child of the page's browser window and sized to width by height.
+  // child of the page's browser window and sized to width by height (a
+  // device context of it with quirks.giveDeviceContext).
   NPError SetWindow(int width, int height);
+  // The element changes size; NPP_SetWindow follows only with
+  // quirks.setWindowOnResize, as some browsers do and others do not.
+  void Resize(int width, int height);
   // NPP_SetWindow with any handle (null included), for the browser's quirks.
   NPError SetWindowHandle(HWND window, int width, int height);
   // NPP_GetValue(NPPVpluginScriptableNPObject); the caller receives a
@@ -37,6 +41,9 @@ class InstanceHost {
   NPError Destroy();
 
   HWND Window() const { return window_; }
+
+  // The ways of the browser this element lives in; set before New.
+  BrowserQuirks quirks;
   // Handles every message waiting for this thread's windows.
   static void PumpMessages();
 
@@ -46,6 +53,7 @@ class InstanceHost {
   NPP_t npp_ = {};
   bool live_ = false;
   HWND window_ = nullptr;
+  HDC windowDc_ = nullptr;  // handed over with quirks.giveDeviceContext
   NPWindow npWindow_ = {};
 };
 

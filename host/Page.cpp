@@ -80,9 +80,53 @@ NPClass functionClass = {NP_CLASS_STRUCT_VERSION_CTOR,
                          nullptr,
                          nullptr};
 
+// window.location: a plain object of string properties, made afresh at
+// every read so that it holds nothing of the page.
+struct LocationObject : NPObject {
+  PageAddress address;
+};
+
+NPObject* AllocateLocation(NPP, NPClass*) { return new (std::nothrow) LocationObject(); }
+void DeallocateLocation(NPObject* object) { delete static_cast<LocationObject*>(object); }
+
+const std::string* LocationField(NPObject* object, NPIdentifier name) {
+  const PageAddress& a = static_cast<LocationObject*>(object)->address;
+  Browser* browser = Browser::Current();
+  const std::string key = browser != nullptr ? browser->IdentifierName(name) : std::string();
+  if (key == "href") return &a.href;
+  if (key == "protocol") return &a.protocol;
+  if (key == "host") return &a.host;
+  return nullptr;
+}
+bool LocationHasProperty(NPObject* object, NPIdentifier name) {
+  return LocationField(object, name) != nullptr;
+}
+bool LocationGetProperty(NPObject* object, NPIdentifier name, NPVariant* result) {
+  VOID_TO_NPVARIANT(*result);
+  const std::string* field = LocationField(object, name);
+  if (field == nullptr) return true;
+  *result = Browser::Current()->CopyVariant(StringArg(*field));
+  return true;
+}
+
+NPClass locationClass = {NP_CLASS_STRUCT_VERSION_CTOR,
+                         AllocateLocation,
+                         DeallocateLocation,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         LocationHasProperty,
+                         LocationGetProperty,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr};
+
 }  // namespace
 
 Page::Page(Browser& browser) : browser_(browser) {
+  SetLocation("http://localhost/");
   window_ = browser_.CreateObject(nullptr, &windowClass);
   if (window_ != nullptr) static_cast<PageObject*>(window_)->page = this;
   browserWindow_ = CreateBrowserWindow();
@@ -120,6 +164,11 @@ void Page::SetReadOnlyProperty(const std::string& name, const NPVariant& value) 
   properties_[name] = PropertySlot{browser_.CopyVariant(value), true};
 }
 
+void Page::SetLocation(const std::string& href) {
+  location_ = ParsePageAddress(href);
+  documentOrigin_ = location_.origin;
+}
+
 bool Page::HasProperty(const std::string& name) const { return properties_.count(name) != 0; }
 
 NPVariant Page::Property(const std::string& name) const {
@@ -146,7 +195,14 @@ bool Page::GetWindowProperty(NPIdentifier name, NPVariant* result) {
     return true;
   }
   auto found = properties_.find(key);
-  if (found != properties_.end()) *result = browser_.CopyVariant(found->second.value);
+  if (found != properties_.end()) {
+    *result = browser_.CopyVariant(found->second.value);
+  } else if (key == "location") {
+    NPObject* location = browser_.CreateObject(nullptr, &locationClass);
+    if (location == nullptr) return false;
+    static_cast<LocationObject*>(location)->address = location_;
+    OBJECT_TO_NPVARIANT(location, *result);  // the reader's reference
+  }
   return true;  // an absent property reads as undefined
 }
 
@@ -176,7 +232,7 @@ bool Page::RemoveWindowProperty(NPIdentifier name) {
 
 bool Page::HasWindowProperty(NPIdentifier name) const {
   const std::string key = browser_.IdentifierName(name);
-  return key == "window" || properties_.count(key) != 0;
+  return key == "window" || key == "location" || properties_.count(key) != 0;
 }
 
 bool Page::InvokeWindowFunction(NPIdentifier name, const NPVariant* args, uint32_t argCount,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/Browser.h"
+#include "host/PageLocation.h"
 
 namespace host {
 
@@ -50,6 +51,15 @@ class Page {
   // read-only property of a page does.
   void SetReadOnlyProperty(const std::string& name, const NPVariant& value);
 
+  // The page's address: window.location (href, protocol, host) and the
+  // origin that NPN_GetValue(NPNVdocumentOrigin) answers. A new page is at
+  // "http://localhost/".
+  void SetLocation(const std::string& href);
+  // Overrides the origin answer alone; "" makes the browser have none.
+  void SetDocumentOrigin(const std::string& origin) { documentOrigin_ = origin; }
+  const PageAddress& Location() const { return location_; }
+  const std::string& DocumentOrigin() const { return documentOrigin_; }
+
   bool HasProperty(const std::string& name) const;
   // The value of window.<name> (borrowed; Void when absent).
   NPVariant Property(const std::string& name) const;
@@ -78,6 +88,8 @@ class Page {
   std::map<std::string, PropertySlot> properties_;
   std::map<std::string, std::vector<RecordedCall>> calls_;
   size_t callsRecorded_ = 0;
+  PageAddress location_;
+  std::string documentOrigin_;
 };
 
 }  // namespace host

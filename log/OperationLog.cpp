@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "log/LogText.h"
 #include "util/CStringAndFilePro.h"
 #include "util/ProcessEnvironment.h"
 
@@ -18,4 +19,13 @@ void StartOperationLog(std::unique_ptr<CScribe>& writer) {
   const std::string folder = OperationLogFolder();
   if (!writer) writer.reset(new (std::nothrow) CScribe(folder.c_str()));
   if (writer) writer->StartWriteLog();
+}
+
+void WriteOperationLogNotice(const std::wstring& methodName, const std::wstring& message) {
+  const std::string folder = OperationLogFolder();
+  std::unique_ptr<CScribe> writer(new (std::nothrow) CScribe(folder.c_str()));
+  if (!writer) return;
+  writer->StartWriteLog();
+  writer->WriteLog(MakeLogLine(methodName, message).c_str());
+  writer->StopWriteLog();
 }

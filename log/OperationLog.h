@@ -14,3 +14,9 @@ std::string OperationLogFolder();
 // Creates the writer on first use (an existing writer stays, with its
 // folder) and starts it. A writer that cannot be had leaves the log off.
 void StartOperationLog(std::unique_ptr<CScribe>& writer);
+
+// Writes one line (method name, full-width colon, message) into the log
+// folder whether or not a page's log runs: for what a field engineer must
+// see even before InitDevice, such as a page the plug-in cannot serve. The
+// caller makes sure it is written once, not at every call.
+void WriteOperationLogNotice(const std::wstring& methodName, const std::wstring& message);

@@ -73,6 +73,8 @@ enum NPNVariable {
   NPNVWindowNPObject = 15,
   NPNVPluginElementNPObject = 16,
   NPNVSupportsWindowless = 17,
+  NPNVprivateModeBool = 18,
+  NPNVdocumentOrigin = 22,  // a text the plug-in frees with NPN_MemFree
 };
 
 enum NPNURLVariable {

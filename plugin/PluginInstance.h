@@ -16,6 +16,8 @@ struct PluginInstance {
   LONG_PTR savedUserData = 0;
   // Whether the page's CatchInitFinishedMessage has been called.
   bool initFinishedFired = false;
+  // Whether the log has been told that the browser gave no usable window.
+  bool noWindowNoticeWritten = false;
 };
 
 // The instance most recently passed to NPP_New while it lives; null once it

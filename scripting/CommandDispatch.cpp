@@ -1,5 +1,6 @@
 // The dispatch of script calls to the device commands: the only place where
 // script values become texts and command results become script values.
+#include <algorithm>
 #include <vector>
 
 #include "log/LogText.h"
@@ -7,9 +8,30 @@
 #include "scripting/MethodTable.h"
 #include "scripting/ScriptString.h"
 #include "scripting/ScriptablePluginObject.h"
+#include "scripting/SiteLockGate.h"
 
 namespace {
+
 const wchar_t kInvokeName[] = L"ScriptablePluginObject::Invoke";
+
+// A call the site lock refused: the code where the method gives a number,
+// the empty text where it gives a text, nothing else where it gives none.
+bool AnswerRefusal(const MethodEntry& method, int code, NPVariant* result) {
+  switch (method.result) {
+    case ResultKind::kCode:
+      INT32_TO_NPVARIANT(code, *result);
+      return true;
+    case ResultKind::kText:
+      return MakeScriptString(std::wstring(), result);
+    case ResultKind::kVoid:
+      VOID_TO_NPVARIANT(*result);
+      return true;
+    case ResultKind::kUntouched:
+      return true;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ScriptablePluginObject::PrepareArgumentTexts(const NPVariant* args, uint32_t argCount) {
@@ -33,6 +55,8 @@ bool ScriptablePluginObject::Invoke(NPIdentifier name, const NPVariant* args, ui
   const MethodEntry* method = FindDeviceMethod(name);
   // "foo" takes any arguments, does nothing and leaves the result untouched.
   if (method == nullptr) return name != nullptr && name == MethodIdentifiers[kFoo];
+  if (!AdmitPage(*siteAccess, windowHandle))
+    return AnswerRefusal(*method, kUnlistedOriginCode, result);
 
   if (argCount != method->argumentCount) {
     if (method->countRule != CountRule::kRefuseSilently) {
@@ -44,6 +68,11 @@ bool ScriptablePluginObject::Invoke(NPIdentifier name, const NPVariant* args, ui
       return true;
     }
   }
+
+  if (method->pathArguments != 0 &&
+      !AdmitPaths(*siteAccess, *method, argumentTexts.data(),
+                  static_cast<uint32_t>(std::min<size_t>(argCount, argumentTexts.size()))))
+    return AnswerRefusal(*method, kRefusedPathCode, result);
 
   std::vector<const wchar_t*> texts(method->argumentCount, nullptr);
   for (uint32_t i = 0; i < method->argumentCount && i < argumentTexts.size(); ++i)

@@ -28,6 +28,7 @@ using TextCommand = std::wstring (*)(CommandState&, CommandArguments);
 struct MethodEntry {
   MethodId id;
   uint32_t argumentCount;
+  uint32_t pathArguments;  // bit i: argument i is a path (checked by the site lock)
   CountRule countRule;
   const wchar_t* countMessage;
   ResultKind result;

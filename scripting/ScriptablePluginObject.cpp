@@ -16,7 +16,7 @@ constexpr int32_t kBarStep = 5;
 }  // namespace
 
 ScriptablePluginObject::ScriptablePluginObject(NPP instance)
-    : ScriptablePluginObjectBase(instance) {
+    : ScriptablePluginObjectBase(instance), siteAccess(SiteAccessOf(instance)) {
   FillMethodIdentifiers();
 }
 
@@ -39,6 +39,7 @@ bool ScriptablePluginObject::GetProperty(NPIdentifier name, NPVariant* result) {
     return true;
   }
   if (name == MethodIdentifiers[kPluginType]) {
+    if (!InstanceLives()) return true;  // undefined: nothing to make it on
     NPObject* created = BrowserFuncs.createobject(npp, &constructablePluginClass);
     if (created == nullptr) return false;
     OBJECT_TO_NPVARIANT(created, *result);  // the browser owns this reference

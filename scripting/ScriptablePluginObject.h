@@ -9,6 +9,7 @@
 
 #include "commands/CommandState.h"
 #include "scripting/ScriptablePluginObjectBase.h"
+#include "scripting/SiteAccess.h"
 
 // The command state (log writer, video window, last message, version text)
 // is the object's own: one per page element.
@@ -44,6 +45,10 @@ class ScriptablePluginObject : public ScriptablePluginObjectBase, public Command
   // Entry i: the wide text of argument i of the latest call that had one,
   // or null when that argument was not a string.
   std::vector<std::unique_ptr<wchar_t[]>> argumentTexts;
+
+  // What the instance's page may reach; shared with the instance's other
+  // objects.
+  std::shared_ptr<SiteAccess> siteAccess;
 
  private:
   // Brings argumentTexts up to date with a call's arguments; false when

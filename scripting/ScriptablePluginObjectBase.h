@@ -2,11 +2,15 @@
 // member, each refusing by default.
 #pragma once
 
+#include <cstdint>
+
 #include "npapi/NpRuntime.h"
+#include "scripting/LiveInstances.h"
 
 class ScriptablePluginObjectBase : public NPObject {
  public:
-  explicit ScriptablePluginObjectBase(NPP instance) : npp(instance) {}
+  explicit ScriptablePluginObjectBase(NPP instance)
+      : npp(instance), instanceNumber_(InstanceNumberOf(instance)) {}
   virtual ~ScriptablePluginObjectBase() = default;
   ScriptablePluginObjectBase(const ScriptablePluginObjectBase&) = delete;
   ScriptablePluginObjectBase& operator=(const ScriptablePluginObjectBase&) = delete;
@@ -22,5 +26,12 @@ class ScriptablePluginObjectBase : public NPObject {
   virtual bool Enumerate(NPIdentifier**, uint32_t*) { return false; }
   virtual bool Construct(const NPVariant*, uint32_t, NPVariant*) { return false; }
 
+  // Whether the instance the object was made on still lives: only then may
+  // npp reach the browser.
+  bool InstanceLives() const { return IsInstanceLive(npp, instanceNumber_); }
+
   NPP npp;
+
+ private:
+  uint32_t instanceNumber_;
 };

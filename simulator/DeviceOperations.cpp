@@ -65,6 +65,7 @@ int QEL_CALL Qel_StartDevice(int device, HWND window) {
       if (answer != 0) simulator->device.eventWindow = window;
       if (code != 0) return answer;
       simulator->StopCamera();
+      simulator->DropStoppedVideo();
       simulator->device.startedDevice = device;
       if (window == nullptr) return answer;  // started without a picture
     }

@@ -58,25 +58,34 @@ void JournalArguments::Separate() {
 }
 
 void Journal::Append(const char* operation, const JournalArguments& arguments) {
-  if (!lines_.empty()) {
-    lines_ += L'\n';
-  }
+  std::wstring call;
   for (const char* c = operation; *c != 0; ++c) {
-    lines_ += static_cast<wchar_t>(*c);  // operation names are ASCII
+    call += static_cast<wchar_t>(*c);  // operation names are ASCII
   }
-  lines_ += L'(';
-  lines_ += arguments.Written();
-  lines_ += L')';
+  call += L'(';
+  call += arguments.Written();
+  call += L')';
+  characters_ += call.size();
+  calls_.push_back(std::move(call));
+  while (calls_.size() > 1 && characters_ > kMaxCharacters) {
+    characters_ -= calls_.front().size();
+    calls_.pop_front();
+  }
 }
 
 int Journal::Read(wchar_t* text, int capacity) const {
-  if (lines_.size() >= static_cast<std::size_t>(INT_MAX)) {
+  const std::size_t total = characters_ + (calls_.empty() ? 0 : calls_.size() - 1);
+  if (total >= static_cast<std::size_t>(INT_MAX)) {
     return INT_MAX;  // cannot be told, nor copied through an int capacity
   }
-  const int length = static_cast<int>(lines_.size());
+  const int length = static_cast<int>(total);
   if (text != nullptr && capacity > length) {
-    lines_.copy(text, lines_.size());
-    text[length] = 0;
+    wchar_t* at = text;
+    for (const std::wstring& call : calls_) {
+      if (at != text) *at++ = L'\n';
+      at += call.copy(at, call.size());
+    }
+    *at = 0;
   }
   return length;
 }

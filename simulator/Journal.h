@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <deque>
 #include <string>
 
 // The argument list of one call, written as the call arrives: an output int
@@ -24,14 +26,23 @@ class JournalArguments {
   std::wstring text_;
 };
 
+// The most recent calls only: a long session on the virtual camera would
+// otherwise keep a copy of every argument it was ever given. The newest call
+// is always kept, however long.
 class Journal {
  public:
+  static constexpr std::size_t kMaxCharacters = 1 << 20;
+
   void Append(const char* operation, const JournalArguments& arguments);
   // As QelSim_ReadJournal: copies when the journal and its terminator fit
   // into capacity, and returns the length the journal needs.
   int Read(wchar_t* text, int capacity) const;
-  void Clear() { lines_.clear(); }
+  void Clear() {
+    calls_.clear();
+    characters_ = 0;
+  }
 
  private:
-  std::wstring lines_;  // separated by '\n', none after the last
+  std::deque<std::wstring> calls_;  // oldest first
+  std::size_t characters_ = 0;      // of all calls, without separators
 };

@@ -8,7 +8,7 @@
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   // At process exit (reserved not null) windows and threads are gone already.
   if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
-    ReleaseVideoWindowForUnload(TakeVideoWindowForUnload());
+    while (const HWND video = TakeVideoWindowForUnload()) ReleaseVideoWindowForUnload(video);
   }
   return TRUE;
 }

@@ -1,5 +1,7 @@
 #include "simulator/Scene.h"
 
+#include "simulator/LatinFont.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
@@ -54,9 +56,7 @@ class Canvas {
   }
   void Text(int x, int y, const wchar_t* text, double heightUnits, bool bold, COLORREF colour,
             UINT align = TA_LEFT | TA_TOP) const {
-    HFONT font = CreateFontW(-std::max(1, At(heightUnits)), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL,
-                             FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, L"Arial");
+    HFONT font = CreateLatinFont(std::max(1, At(heightUnits)), bold);
     HGDIOBJ old = SelectObject(dc_, font);
     SetBkMode(dc_, TRANSPARENT);
     SetTextColor(dc_, colour);

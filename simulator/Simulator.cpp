@@ -32,6 +32,7 @@ SimulatedData::SimulatedData() : resolutions(DefaultResolutions()) {
 
 void Simulator::Reset() {
   StopCamera();
+  DropStoppedVideo();
   results.Reset();
   data = SimulatedData{};
   device = DeviceState{};
@@ -40,12 +41,21 @@ void Simulator::Reset() {
 
 void Simulator::StopCamera() {
   if (device.videoWindow != nullptr) {
+    DropStoppedVideo();
     const HWND video = device.videoWindow;
-    Later([video] { DestroyVideoWindow(video); });
+    Later([video] { ShowVideoStopped(video); });
+    device.stoppedVideoWindow = video;
     device.videoWindow = nullptr;
   }
   device.recorder.reset();
   device.startedDevice = -1;
+}
+
+void Simulator::DropStoppedVideo() {
+  if (device.stoppedVideoWindow == nullptr) return;
+  const HWND video = device.stoppedVideoWindow;
+  Later([video] { DestroyVideoWindow(video); });
+  device.stoppedVideoWindow = nullptr;
 }
 
 ForcedResult Simulator::Call(QelOperation operation, const JournalArguments& arguments) {
@@ -109,7 +119,9 @@ LockedSimulator::~LockedSimulator() {
 
 HWND TakeVideoWindowForUnload() {
   std::lock_guard<std::mutex> lock(SimulatorMutex());
-  const HWND video = TheSimulator().device.videoWindow;
-  TheSimulator().device.videoWindow = nullptr;
+  DeviceState& device = TheSimulator().device;
+  HWND& held = device.videoWindow != nullptr ? device.videoWindow : device.stoppedVideoWindow;
+  const HWND video = held;
+  held = nullptr;
   return video;
 }

@@ -57,6 +57,9 @@ struct DeviceState {
   int startedDevice = -1;      // -1: none
   HWND eventWindow = nullptr;  // of the last Qel_StartDevice answered with success
   HWND videoWindow = nullptr;  // ours, inside the event window
+  // The video window of the camera that stopped last, showing that it has
+  // stopped; it goes when a camera starts again or the simulator resets.
+  HWND stoppedVideoWindow = nullptr;
   CameraSettings settings;
   std::unique_ptr<Recorder> recorder;
   std::vector<std::wstring> capturedImages;  // since the last multi-page file
@@ -70,6 +73,8 @@ class Simulator {
   // The device stopped: no video (its window goes once unlocked), no
   // recording (the file is complete on return).
   void StopCamera();
+  // The window of the camera that stopped last goes (once unlocked).
+  void DropStoppedVideo();
 
   // Journals one call of an int operation and takes its forced result.
   ForcedResult Call(QelOperation operation, const JournalArguments& arguments);

@@ -158,6 +158,8 @@ QELSIM_API bool __cdecl QelSim_LoadScenario(const wchar_t* path);
 // (none after the last). Copies the journal into text (capacity in wide
 // characters, terminator included) when it fits, else leaves text as it is;
 // returns the length the whole journal needs, terminator excluded.
+// It keeps the most recent calls, about a million characters of them (the
+// oldest calls are dropped first; the newest call always stays).
 QELSIM_API int __cdecl QelSim_ReadJournal(wchar_t* text, int capacity);
 QELSIM_API void __cdecl QelSim_ClearJournal();
 

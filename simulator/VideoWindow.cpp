@@ -4,6 +4,7 @@
 
 #include "commands/sdk/QelCameraInterface.h"
 #include "simulator/CameraFrame.h"
+#include "simulator/LatinFont.h"
 #include "simulator/Simulator.h"
 
 namespace {
@@ -13,9 +14,12 @@ constexpr UINT_PTR kFrameTimer = 1;
 constexpr UINT_PTR kLivenessTimer = 2;
 constexpr UINT kArmLiveness = WM_APP + 0x151;  // wParam: time-out, lParam: outcome
 constexpr UINT kCloseVideo = WM_APP + 0x152;
-// Extra window bytes: the pending liveness outcome, the frame timer's interval.
+constexpr UINT kShowStopped = WM_APP + 0x153;
+// Extra window bytes: the pending liveness outcome, the frame timer's
+// interval, whether the camera has stopped.
 constexpr int kOutcomeSlot = 0;
 constexpr int kIntervalSlot = sizeof(LONG_PTR);
+constexpr int kStoppedSlot = 2 * sizeof(LONG_PTR);
 
 HMODULE ThisModule() {
   HMODULE module = nullptr;
@@ -71,7 +75,32 @@ void DrawOverlay(HDC dc, int left, int top, const RECT& cutArea, bool recording)
   }
 }
 
+// What a camera's window shows once the camera has stopped: no frame that
+// could pass for live video, and a word saying so.
+void PaintStopped(HWND window) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  if (dc == nullptr) return;
+  RECT client;
+  GetClientRect(window, &client);
+  HBRUSH dark = CreateSolidBrush(RGB(24, 24, 28));
+  FillRect(dc, &client, dark);
+  DeleteObject(dark);
+  HFONT font = CreateLatinFont(std::max<LONG>(12, client.bottom / 16), true);
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(200, 200, 200));
+  DrawTextW(dc, L"Video stopped", -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  EndPaint(window, &paint);
+}
+
 void Paint(HWND window) {
+  if (GetWindowLongPtrW(window, kStoppedSlot) != 0) {
+    PaintStopped(window);
+    return;
+  }
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
   if (dc == nullptr) return;
@@ -126,6 +155,7 @@ void Paint(HWND window) {
 void Forget(HWND window) {
   LockedSimulator simulator;
   if (simulator->device.videoWindow == window) simulator->device.videoWindow = nullptr;
+  if (simulator->device.stoppedVideoWindow == window) simulator->device.stoppedVideoWindow = nullptr;
 }
 
 LRESULT CALLBACK VideoProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -150,6 +180,12 @@ LRESULT CALLBACK VideoProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case kCloseVideo:
       DestroyWindow(window);
+      return 0;
+    case kShowStopped:
+      KillTimer(window, kFrameTimer);
+      KillTimer(window, kLivenessTimer);
+      SetWindowLongPtrW(window, kStoppedSlot, 1);
+      InvalidateRect(window, nullptr, FALSE);
       return 0;
     case WM_ERASEBKGND:
       return 1;  // the paint covers everything
@@ -181,7 +217,7 @@ bool RegisterVideoClass() {
   windowClass.cbSize = sizeof windowClass;
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
   windowClass.lpfnWndProc = VideoProcedure;
-  windowClass.cbWndExtra = 2 * sizeof(LONG_PTR);
+  windowClass.cbWndExtra = 3 * sizeof(LONG_PTR);
   windowClass.hInstance = module;
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.lpszClassName = kClassName;
@@ -206,6 +242,15 @@ void DestroyVideoWindow(HWND video) {
     DestroyWindow(video);
   } else {
     PostMessageW(video, kCloseVideo, 0, 0);
+  }
+}
+
+void ShowVideoStopped(HWND video) {
+  if (!IsWindow(video)) return;
+  if (OwnThread(video)) {
+    SendMessageW(video, kShowStopped, 0, 0);
+  } else {
+    PostMessageW(video, kShowStopped, 0, 0);
   }
 }
 

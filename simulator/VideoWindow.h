@@ -13,6 +13,9 @@
 // Created on the calling thread; nullptr when it cannot be.
 HWND CreateVideoWindow(HWND parent);
 void DestroyVideoWindow(HWND video);
+// The camera has stopped: the window keeps its place but shows a dark
+// picture that says so instead of the last frame.
+void ShowVideoStopped(HWND video);
 // area in the parent's client coordinates; the border is kept inside it.
 void MoveVideoWindow(HWND video, const RECT& area);
 // kQelMessageLiveness with outcome as its long parameter reaches the

@@ -25,11 +25,37 @@
     output.appendChild(document.createTextNode(text + "\n"));
   }
 
-  // The plug-in element once its methods are there; null otherwise.
+  // How long the page waits for CatchInitFinishedMessage before it starts
+  // on its own: some browsers paint the element before the plug-in has its
+  // window, and the event may then come late or not at all.
+  const INIT_EVENT_WAIT_MS = 3000;
+
+  // The plug-in element once the plug-in answers through it; null otherwise.
+  // The object itself is the test: some browsers list the plug-in without
+  // its MIME types, or not at all, in navigator.plugins and mimeTypes.
   function findPlugin(): NpVistrel.PluginElement | null {
     const element = document.getElementById("vistrel") as NpVistrel.PluginElement | null;
-    if (element === null || typeof element.InitDevice === "undefined") return null;
-    return element;
+    if (element === null || typeof element.GetVersion === "undefined") return null;
+    try {
+      return typeof element.GetVersion() === "string" ? element : null; // "" before InitDevice
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // Starts once, from the event or from the time-out, whichever comes first.
+  function startOnce(why: string): void {
+    if (plugin !== null) return;
+    plugin = findPlugin();
+    if (plugin === null) {
+      let hint = "The plug-in element does not answer: is npVistrel.dll installed and loaded?";
+      const type = navigator.mimeTypes ? navigator.mimeTypes.namedItem(MIME_TYPE) : null;
+      if (type === null) hint += " (this browser lists no plug-in for " + MIME_TYPE + ")";
+      show(hint);
+      return;
+    }
+    if (why !== "") show(why);
+    start(plugin);
   }
 
   // A JSON result parsed into its type; null for the empty text (nothing to
@@ -210,9 +236,7 @@
   // The first paint of the plug-in's window: the element is ready and its
   // window exists, the moment to touch the object first and start.
   window.CatchInitFinishedMessage = function () {
-    plugin = findPlugin();
-    if (plugin === null) show("The plug-in element has no methods: is npVistrel.dll loaded?");
-    else start(plugin);
+    startOnce("");
   };
 
   window.CatchGetFaceImage = function (path: string) {
@@ -230,8 +254,12 @@
 
   document.addEventListener("DOMContentLoaded", connectButtons);
   window.addEventListener("load", function () {
-    if (navigator.mimeTypes.namedItem(MIME_TYPE) === null)
-      show("This browser has no plug-in registered for " + MIME_TYPE + ".");
+    window.setTimeout(function () {
+      startOnce(
+        "CatchInitFinishedMessage did not come within " + INIT_EVENT_WAIT_MS / 1000 +
+          " s; starting because the plug-in answers."
+      );
+    }, INIT_EVENT_WAIT_MS);
   });
   // Leaving the page does not release the camera.
   window.addEventListener("beforeunload", function () {

@@ -21,17 +21,17 @@ const FileCase kFileCommands[] = {
     {"CaptureImage", {"0", u8"C:\\不存在\\100%d.jpg"}, L"准备对设备 0获取图片到 C:\\不存在\\100%d.jpg",
      L"获取图片成功", L"获取图片失败(Error9)", L"Qel_CaptureImage(0, \"C:\\不存在\\100%d.jpg\")",
      "Qel_CaptureImage", 0},
-    {"StartRecordingVideo", {"007", "v.avi"}, L"准备使用设备 007录制视频到 v.avi",
-     L"启动录制视频成功", L"启动录制视频失败(Error9)", L"Qel_StartRecording(7, \"v.avi\")",
+    {"StartRecordingVideo", {"007", "D:\\v.avi"}, L"准备使用设备 007录制视频到 D:\\v.avi",
+     L"启动录制视频成功", L"启动录制视频失败(Error9)", L"Qel_StartRecording(7, \"D:\\v.avi\")",
      "Qel_StartRecording", 0},
     {"StopRecordingVideo", {"3"}, L"准备停止设备 3", L"停止设备成功", L"停止设备失败(Error9)",
      L"Qel_StopDevice(3)", "Qel_StopDevice", 0},
-    {"MakeMultiPageFile", {"out.pdf", "1", "2"}, L"准备对 out.pdf执行多页文件流程(1, 2)",
+    {"MakeMultiPageFile", {"D:\\out.pdf", "1", "2"}, L"准备对 D:\\out.pdf执行多页文件流程(1, 2)",
      L"执行多页文件流程成功", L"执行多页文件流程失败(Error9)",
-     L"Qel_MakeMultiPageFile(\"out.pdf\", 1, 2)", "Qel_MakeMultiPageFile", 2},
-    {"Merge2Images", {"a.jpg", "b.jpg", "c.jpg", "1"}, L"准备将 a.jpg和 b.jpg合并到c.jpg, 合并方式为 1",
+     L"Qel_MakeMultiPageFile(\"D:\\out.pdf\", 1, 2)", "Qel_MakeMultiPageFile", 2},
+    {"Merge2Images", {"D:\\a.jpg", "D:\\b.jpg", "D:\\c.jpg", "1"}, L"准备将 D:\\a.jpg和 D:\\b.jpg合并到D:\\c.jpg, 合并方式为 1",
      L"合并2张图片成功", L"合并2张图片失败(Error9)",
-     L"Qel_Merge2Images(\"a.jpg\", \"b.jpg\", \"c.jpg\", 1)", "Qel_Merge2Images", 3},
+     L"Qel_Merge2Images(\"D:\\a.jpg\", \"D:\\b.jpg\", \"D:\\c.jpg\", 1)", "Qel_Merge2Images", 3},
 };
 
 TEST_F(CaptureCommandsTest, FileCommandsLogTheirTextsAndPassThePathsUnchanged) {
@@ -62,8 +62,8 @@ TEST_F(CaptureCommandsTest, FileCommandsLogTheirTextsAndPassThePathsUnchanged) {
 
 TEST_F(CaptureCommandsTest, MakeMultiPageFileChecksTheFirstOptionFirstAndLogsOneFailure) {
   const size_t from = LogLines().size();
-  EXPECT_EQ(CallWithTexts("MakeMultiPageFile", {"out.pdf", "x", "y"}).number, -4);
-  EXPECT_EQ(NewLogLines(from), (Lines{L"MakeMultiPageFile：准备对 out.pdf执行多页文件流程(x, y)",
+  EXPECT_EQ(CallWithTexts("MakeMultiPageFile", {"D:\\out.pdf", "x", "y"}).number, -4);
+  EXPECT_EQ(NewLogLines(from), (Lines{L"MakeMultiPageFile：准备对 D:\\out.pdf执行多页文件流程(x, y)",
                                       L"MakeMultiPageFile：执行多页文件流程失败(Error-4)"}));
   EXPECT_EQ(Journal(), Lines{});
 }

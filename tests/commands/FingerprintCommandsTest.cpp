@@ -32,23 +32,23 @@ TEST_F(FingerprintCommandsTest, CaptureAndMatchLogTheirStepsAndReturnTheSdkCode)
   QelSim_SetResult("Qel_MatchFinger", 1);
   size_t from = LogLines().size();
   EXPECT_EQ(CallWithTexts("CaptureFinger", {u8"D:\\指纹\\1.dat"}).number, 0);
-  EXPECT_EQ(CallWithTexts("MatchFinger", {"1.dat", "2.dat"}).number, 0);
+  EXPECT_EQ(CallWithTexts("MatchFinger", {"D:\\1.dat", "D:\\2.dat"}).number, 0);
   EXPECT_EQ(NewLogLines(from),
             (Lines{L"CaptureFinger：准备获取指纹数据到 D:\\指纹\\1.dat", L"CaptureFinger：获取指纹数据成功",
-                   L"MatchFinger：准备将指纹数据 1.dat 与 2.dat 执行匹配计算",
+                   L"MatchFinger：准备将指纹数据 D:\\1.dat 与 D:\\2.dat 执行匹配计算",
                    L"MatchFinger：指纹数据匹配通过"}));
   EXPECT_EQ(Journal(), (Lines{L"Qel_CaptureFinger(\"D:\\指纹\\1.dat\")",
-                              L"Qel_MatchFinger(\"1.dat\", \"2.dat\")"}));
+                              L"Qel_MatchFinger(\"D:\\1.dat\", \"D:\\2.dat\")"}));
 
   QelSim_SetResult("Qel_CaptureFinger", 0);
   QelSim_SetResult("Qel_MatchFinger", 0);
   QelSim_SetLastError(31, L"");
   from = LogLines().size();
   EXPECT_EQ(Call("CaptureFinger", {host::IntArg(1)}).number, 31);
-  EXPECT_EQ(CallWithTexts("MatchFinger", {"1.dat", "3.dat"}).number, 31);
+  EXPECT_EQ(CallWithTexts("MatchFinger", {"D:\\1.dat", "D:\\3.dat"}).number, 31);
   EXPECT_EQ(NewLogLines(from),
             (Lines{L"CaptureFinger：准备获取指纹数据到 (null)", L"CaptureFinger：获取指纹数据失败(Error31)",
-                   L"MatchFinger：准备将指纹数据 1.dat 与 3.dat 执行匹配计算",
+                   L"MatchFinger：准备将指纹数据 D:\\1.dat 与 D:\\3.dat 执行匹配计算",
                    L"MatchFinger：指纹数据匹配不通过(Error31)"}));
 }
 

@@ -9,17 +9,17 @@ TEST_F(RecognitionCommandsTest, FaceVertifyReturnsTheScoreOrMinusOne) {
   for (int score : {87, 0}) {
     QelSim_SetSimilarity(score);
     const size_t from = LogLines().size();
-    EXPECT_EQ(CallWithTexts("FaceVertify", {"a.jpg", "b.jpg"}).number, score);
+    EXPECT_EQ(CallWithTexts("FaceVertify", {"D:\\a.jpg", "D:\\b.jpg"}).number, score);
     EXPECT_EQ(NewLogLines(from),
-              (Lines{L"FaceVertify：准备对 a.jpg和 b.jpg执行人脸比对",
+              (Lines{L"FaceVertify：准备对 D:\\a.jpg和 D:\\b.jpg执行人脸比对",
                      L"FaceVertify：人脸比对成功，相似度为" + std::to_wstring(score)}));
   }
-  EXPECT_EQ(JournalOf(L"Qel_FaceVertify")[0], L"Qel_FaceVertify(\"a.jpg\", \"b.jpg\", &-1)");
+  EXPECT_EQ(JournalOf(L"Qel_FaceVertify")[0], L"Qel_FaceVertify(\"D:\\a.jpg\", \"D:\\b.jpg\", &-1)");
 
   QelSim_SetResult("Qel_FaceVertify", 0);
   for (int code : {5, 0}) {
     QelSim_SetLastError(code, L"");
-    EXPECT_EQ(CallWithTexts("FaceVertify", {"a.jpg", "b.jpg"}).number, -1);
+    EXPECT_EQ(CallWithTexts("FaceVertify", {"D:\\a.jpg", "D:\\b.jpg"}).number, -1);
     EXPECT_EQ(LogLines().back(), L"FaceVertify：人脸比对失败(Error" + std::to_wstring(code) + L")");
   }
 }
@@ -29,13 +29,13 @@ TEST_F(RecognitionCommandsTest, RecognizeBarcodeListsTheCodesAndLogsTheQueryThat
   QelSim_AddBarcode(L"EAN13", L"6901234567892");
   QelSim_AddBarcode(L"CODE128", L"C:\\path\\x");
   const size_t from = LogLines().size();
-  const PageResult result = CallWithTexts("RecognizeBarcode", {"page.jpg"});
+  const PageResult result = CallWithTexts("RecognizeBarcode", {"D:\\page.jpg"});
   EXPECT_EQ(result.type, NPVariantType_String);
   // Values are escaped, so a quotation mark in a code cannot end its string.
   EXPECT_EQ(result.text,
             "{\"Barcode\":[{\"QR_CODE\":\"https://example.cn/?a=1&b=\\\"2\\\"\"},"
             "{\"EAN13\":\"6901234567892\"},{\"CODE128\":\"C:\\\\path\\\\x\"}]}");
-  EXPECT_EQ(NewLogLines(from), (Lines{L"RecognizeBarcode：准备对 page.jpg执行条码/二维码识别",
+  EXPECT_EQ(NewLogLines(from), (Lines{L"RecognizeBarcode：准备对 D:\\page.jpg执行条码/二维码识别",
                                       L"RecognizeBarcode：查询第 3个条形码/二维码失败(Error" +
                                           std::to_wstring(kQelSimNoBarcode) + L")"}));
   EXPECT_EQ(JournalOf(L"Qel_RecognizeBarcode").size(), 4u);

@@ -88,6 +88,7 @@ TEST_F(ScriptableObjectTest, MethodsAreFooAndTheDeviceCommands) {
 
 TEST_F(ScriptableObjectTest, DefaultCallReturnsItsText) {
   host::OwnedVariant result(browser);
+  const int freedBefore = browser.CallCount("memfree");
   const std::string out = StdoutOf([&] {
     EXPECT_TRUE(browser.ScriptCallDefault(nullptr, object, {host::IntArg(1)}, &result));
   });
@@ -96,7 +97,7 @@ TEST_F(ScriptableObjectTest, DefaultCallReturnsItsText) {
   EXPECT_EQ(result.AsString(), "default method return val");
   EXPECT_EQ(result.get().value.stringValue.UTF8Length, 25u);
   EXPECT_EQ(result.get().value.stringValue.UTF8Characters[25], '\0');
-  EXPECT_EQ(browser.CallCount("memfree"), 0) << "the browser frees the block";
+  EXPECT_EQ(browser.CallCount("memfree"), freedBefore) << "the browser frees the block";
 }
 
 TEST_F(ScriptableObjectTest, PluginTypeGivesDistinctObjectsAndNewAThird) {

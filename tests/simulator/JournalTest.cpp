@@ -82,4 +82,25 @@ TEST_F(Journaling, ClearingEmptiesOnlyTheJournal) {
   EXPECT_EQ(L"Qel_InitDevice()", ReadJournal());
 }
 
+// A long session keeps only the recent calls: the journal stops growing,
+// the oldest calls go first, the newest call stays whole even when it alone
+// is longer than the bound.
+TEST_F(Journaling, KeepsTheRecentCallsWithinABound) {
+  QelSim_SetResult("Qel_CaptureImage", 0);
+  const std::wstring path(2000, L'p');
+  for (int i = 0; i < 2000; ++i) Qel_CaptureImage(i, path.c_str());
+  const std::vector<std::wstring> lines = ReadJournalLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LT(lines.size(), 2000u) << "nothing was dropped";
+  EXPECT_GT(lines.size(), 100u) << "far more was dropped than the bound asks";
+  EXPECT_EQ(lines.back(), L"Qel_CaptureImage(1999, \"" + path + L"\")");
+  EXPECT_EQ(lines.front(), L"Qel_CaptureImage(" + std::to_wstring(2000 - lines.size()) + L", \"" +
+                               path + L"\")")
+      << "calls are missing between the oldest kept and the newest";
+
+  const std::wstring huge(3 << 20, L'h');
+  Qel_CaptureImage(7, huge.c_str());
+  EXPECT_EQ(ReadJournal(), L"Qel_CaptureImage(7, \"" + huge + L"\")");
+}
+
 }  // namespace

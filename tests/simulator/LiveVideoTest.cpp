@@ -1,6 +1,6 @@
 // The live video of a started device: our window inside the one given,
 // painted with the moving scene, following Qel_ResizeVideo, gone with
-// Qel_StopDevice; the liveness outcome arrives at the given window after
+// Qel_StopDevice by a dark picture that says so; the liveness outcome arrives at the given window after
 // the time-out. Pixels are read back from the video window with BitBlt.
 #include "ImageFiles.h"
 #include "SimulatorTesting.h"
@@ -78,7 +78,7 @@ TEST_F(LiveVideo, TheSceneIsPaintedInsideTheWindowsFrameAndMoves) {
   EXPECT_TRUE(PumpUntil([&] { return WindowPixels(video) != first; })) << "a still picture";
 }
 
-TEST_F(LiveVideo, ResizeMovesTheVideoAndStopRemovesIt) {
+TEST_F(LiveVideo, ResizeMovesTheVideo) {
   ASSERT_EQ(1, Qel_ResizeVideo(10, 20, 110, 100));
   const RECT area = VideoArea();
   EXPECT_EQ(area.left, 11);
@@ -90,13 +90,39 @@ TEST_F(LiveVideo, ResizeMovesTheVideoAndStopRemovesIt) {
   // The extremes are held within the window system's coordinates.
   EXPECT_EQ(1, Qel_ResizeVideo(-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647));
   EXPECT_TRUE(IsWindow(Video()));
+}
 
-  const HWND video = Video();
-  ASSERT_EQ(1, Qel_StopDevice(0));
-  EXPECT_FALSE(IsWindow(video));
-  EXPECT_EQ(1, Qel_ResizeVideo(0, 0, 320, 240)) << "nothing to move before a start";
-  ASSERT_EQ(1, Qel_StartDevice(0, window));
-  EXPECT_NE(Video(), nullptr);
+// A stopped camera leaves no frame that could pass for live video: the
+// window turns dark, says so and stops changing; a new start replaces it.
+TEST_F(LiveVideo, StopAndReleaseLeaveAStoppedPictureThatTheNextStartReplaces) {
+  const auto isStoppedPicture = [](const std::vector<std::uint32_t>& pixels) {
+    const size_t dark = static_cast<size_t>(std::count(pixels.begin(), pixels.end(),
+                                                       std::uint32_t{0x18181C}));
+    return !pixels.empty() && dark * 10 > pixels.size() * 9 && DistinctColours(pixels) > 2;
+  };
+  for (bool release : {false, true}) {
+    SCOPED_TRACE(release ? "ReleaseDevice" : "StopDevice");
+    ASSERT_EQ(1, Qel_InitDevice());
+    ASSERT_EQ(1, Qel_StartDevice(0, window));
+    const HWND video = Video();
+    ASSERT_TRUE(PumpUntil([&] { return DistinctColours(WindowPixels(video)) > 16; }));
+    ASSERT_EQ(1, release ? Qel_ReleaseDevice() : Qel_StopDevice(0));
+    ASSERT_TRUE(IsWindow(video));
+    std::vector<std::uint32_t> stopped;
+    EXPECT_TRUE(PumpUntil([&] {
+      stopped = WindowPixels(video);
+      return isStoppedPicture(stopped);
+    })) << "the last frame stays";
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(WindowPixels(video), stopped) << "a stopped picture that still moves";
+    EXPECT_EQ(1, Qel_ResizeVideo(0, 0, 320, 240)) << "nothing to move before a start";
+
+    ASSERT_EQ(1, Qel_InitDevice());
+    ASSERT_EQ(1, Qel_StartDevice(0, window));
+    EXPECT_FALSE(IsWindow(video)) << "the stopped picture stays beside the new video";
+    ASSERT_NE(Video(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return DistinctColours(WindowPixels(Video())) > 16; }));
+  }
 }
 
 TEST_F(LiveVideo, CameraMessagesGoToTheGivenWindowNotToTheVideo) {
@@ -155,7 +181,7 @@ TEST_F(LiveVideo, LivenessRefusals) {
 
 TEST_F(LiveVideo, StartRefusals) {
   ASSERT_EQ(1, Qel_ReleaseDevice());
-  EXPECT_EQ(nullptr, Video());
+  const HWND stopped = Video();
   EXPECT_EQ(0, Qel_StartDevice(0, window));
   EXPECT_EQ(kQelSimNotInitialised, LastErrorCode());
   ASSERT_EQ(1, Qel_InitDevice());
@@ -165,7 +191,7 @@ TEST_F(LiveVideo, StartRefusals) {
   EXPECT_EQ(kQelSimNotAWindow, LastErrorCode());
   EXPECT_EQ(0, Qel_StartDevice(0, GetDesktopWindow()));
   EXPECT_EQ(kQelSimNotAWindow, LastErrorCode()) << "a window of another process";
-  EXPECT_EQ(nullptr, Video());
+  EXPECT_EQ(stopped, Video()) << "a refused start made a video";
 }
 
 TEST_F(LiveVideo, AWindowDestroyedUnderTheVideoLeavesTheCameraUsable) {

@@ -102,6 +102,7 @@ TEST_F(ScriptableObjectStateTest, ObjectIsMadeOnItsOwnInstanceAndGetsItsWindow) 
                                 nullptr, nullptr);
   NPWindow npWindow = {};
   npWindow.window = window;
+  npWindow.type = NPWindowTypeWindow;
   ASSERT_EQ(NPP_SetWindow(&npps[0], &npWindow), NPERR_NO_ERROR);
 
   ScriptablePluginObject* first = ObjectOf(npps[0]);

@@ -1,0 +1,222 @@
+#include "policy/PathRules.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cwctype>
+#include <vector>
+
+namespace policy {
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+std::wstring EnvironmentValue(const wchar_t* name) {
+  const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
+  if (needed == 0) return std::wstring();
+  std::wstring value(needed, L'\0');
+  const DWORD length = GetEnvironmentVariableW(name, &value[0], needed);
+  value.resize(length < needed ? length : 0);
+  return value;
+}
+
+std::wstring FullPathOf(const std::wstring& path) {
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return std::wstring();
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
+  if (length == 0 || length >= needed) return std::wstring();
+  full.resize(length);
+  return full;
+}
+
+std::wstring Upper(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
+  return text;
+}
+
+bool StartsWithDevicePrefix(const std::wstring& path) {
+  if (path.size() < 4) return false;
+  const bool slashes = IsSeparator(path[0]) && IsSeparator(path[1]) &&
+                       (path[2] == L'.' || path[2] == L'?') && IsSeparator(path[3]);
+  const bool nt = IsSeparator(path[0]) && path[1] == L'?' && path[2] == L'?' &&
+                  IsSeparator(path[3]);
+  return slashes || nt;
+}
+
+bool IsUnc(const std::wstring& path) {
+  return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
+}
+
+bool IsDriveAbsolute(const std::wstring& path) {
+  return path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':' && IsSeparator(path[2]);
+}
+
+// CON, PRN, AUX, NUL, COM0-9, LPT0-9 (also with superscript digits),
+// CONIN$ and CONOUT$, whatever follows the first dot, blanks or dots.
+bool IsReservedName(const std::wstring& component) {
+  std::wstring base = component.substr(0, component.find(L'.'));
+  while (!base.empty() && (base.back() == L' ' || base.back() == L'.')) base.pop_back();
+  base = Upper(base);
+  if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" ||
+      base == L"CONIN$" || base == L"CONOUT$")
+    return true;
+  if (base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0)) {
+    const wchar_t d = base[3];
+    return (d >= L'0' && d <= L'9') || d == 0x00B9 || d == 0x00B2 || d == 0x00B3;
+  }
+  return false;
+}
+
+std::vector<std::wstring> Components(const std::wstring& path, size_t from) {
+  std::vector<std::wstring> parts;
+  size_t start = from;
+  while (start < path.size()) {
+    size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// Where the root of a full path ends: after "C:\" or "\\server\share\".
+size_t RootLength(const std::wstring& full) {
+  if (!IsUnc(full)) return full.size() >= 3 ? 3 : full.size();
+  size_t at = 2;
+  for (int part = 0; part < 2 && at < full.size(); ++part) {
+    while (at < full.size() && !IsSeparator(full[at])) ++at;
+    if (at < full.size()) ++at;
+  }
+  return at;
+}
+
+bool IsNetworkPath(const std::wstring& full) {
+  if (IsUnc(full)) return true;
+  const std::wstring root = full.substr(0, 3);
+  return GetDriveTypeW(root.c_str()) == DRIVE_REMOTE;
+}
+
+std::wstring WithoutLongPrefix(std::wstring path) {
+  if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + path.substr(8);
+  if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
+  return path;
+}
+
+// The path with its existing part as the file system has it: links and
+// junctions followed, short names long, case as stored; the part that does
+// not exist yet is appended as given.
+std::wstring ResolvedPath(const std::wstring& full) {
+  std::wstring existing = full;
+  std::wstring rest;
+  const size_t root = RootLength(full);
+  while (existing.size() > root && GetFileAttributesW(existing.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    size_t cut = existing.size();
+    while (cut > root && !IsSeparator(existing[cut - 1])) --cut;
+    rest = existing.substr(cut) + (rest.empty() ? L"" : L"\\" + rest);
+    existing.resize(cut > root ? cut - 1 : root);
+  }
+  std::wstring resolved = existing;
+  const HANDLE handle =
+      CreateFileW(existing.c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    wchar_t buffer[MAX_PATH * 4];
+    const DWORD length = GetFinalPathNameByHandleW(handle, buffer, MAX_PATH * 4,
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length > 0 && length < MAX_PATH * 4) resolved = WithoutLongPrefix(buffer);
+    CloseHandle(handle);
+  } else {
+    wchar_t buffer[MAX_PATH * 4];
+    const DWORD length = GetLongPathNameW(existing.c_str(), buffer, MAX_PATH * 4);
+    if (length > 0 && length < MAX_PATH * 4) resolved = buffer;
+  }
+  while (!resolved.empty() && IsSeparator(resolved.back()) && resolved.size() > 3)
+    resolved.pop_back();
+  if (rest.empty()) return resolved;
+  if (!resolved.empty() && !IsSeparator(resolved.back())) resolved += L'\\';
+  return resolved + rest;
+}
+
+bool IsInside(const std::wstring& path, const std::wstring& folder) {
+  if (folder.empty()) return false;
+  const std::wstring p = Upper(path);
+  std::wstring f = Upper(folder);
+  while (f.size() > 3 && IsSeparator(f.back())) f.pop_back();
+  if (p == f) return true;
+  if (p.size() <= f.size() || p.compare(0, f.size(), f) != 0) return false;
+  return IsSeparator(f.back()) || IsSeparator(p[f.size()]);
+}
+
+PathCheck Refuse(const wchar_t* rule) {
+  PathCheck check;
+  check.rule = rule;
+  return check;
+}
+
+}  // namespace
+
+std::wstring CapturesFolder() {
+  std::wstring profile = EnvironmentValue(L"USERPROFILE");
+  if (profile.empty()) {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    profile.assign(temp, length);
+  }
+  while (!profile.empty() && IsSeparator(profile.back())) profile.pop_back();
+  return profile + L"\\npVistrelCaptures";
+}
+
+PathCheck CheckPagePath(const SiteLockPolicy& policy, const std::wstring& path) {
+  if (path.find(L'\0') != std::wstring::npos) return Refuse(L"embedded NUL");
+  if (StartsWithDevicePrefix(path)) return Refuse(L"device path");
+  bool relative = false;
+  std::wstring absolute = path;
+  if (!IsUnc(path) && !IsDriveAbsolute(path)) {
+    // "C:name" is relative to a drive's current folder, "\name" to the
+    // current drive: both depend on the browser's current folder too.
+    if (path.find(L':') != std::wstring::npos) return Refuse(L"alternate data stream");
+    if (!path.empty() && IsSeparator(path[0])) return Refuse(L"relative to the current drive");
+    relative = true;
+    absolute = CapturesFolder() + L"\\" + path;
+  }
+  const std::wstring full = FullPathOf(absolute);
+  if (full.empty()) return Refuse(L"not a valid path");
+  if (StartsWithDevicePrefix(full)) return Refuse(L"reserved device name");
+  const size_t root = RootLength(full);
+  if (full.find(L':', IsUnc(full) ? 0 : 2) != std::wstring::npos)
+    return Refuse(L"alternate data stream");
+  for (const std::wstring& part : Components(full, root))
+    if (IsReservedName(part)) return Refuse(L"reserved device name");
+  if (relative && !IsInside(full, CapturesFolder())) return Refuse(L"leaves the captures folder");
+
+  const bool network = IsNetworkPath(full);
+  if (network && !policy.allowNetworkPaths) return Refuse(L"network path");
+  if (network && policy.allowedFolders.empty())
+    return Refuse(L"network path outside the allowed folders");
+
+  if (!policy.allowedFolders.empty()) {
+    const std::wstring resolved = ResolvedPath(full);
+    bool inside = false;
+    for (const std::wstring& folder : policy.allowedFolders) {
+      const std::wstring folderFull = FullPathOf(folder);
+      if (folderFull.empty() || (!IsUnc(folderFull) && !IsDriveAbsolute(folderFull))) continue;
+      // Both as the file system has them: a short name or a link on either
+      // side says nothing about where the file lands.
+      if (IsInside(resolved, ResolvedPath(folderFull))) {
+        inside = true;
+        break;
+      }
+    }
+    if (!inside) return Refuse(network ? L"network path outside the allowed folders"
+                                       : L"outside the allowed folders");
+  }
+  if (relative) SHCreateDirectoryExW(nullptr, CapturesFolder().c_str(), nullptr);
+  PathCheck check;
+  check.allowed = true;
+  check.fullPath = full;
+  return check;
+}
+
+}  // namespace policy
