@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "host/Browser.h"
+#include "host/InstanceHost.h"
+#include "host/Page.h"
+#include "host/PluginModule.h"
 #include "host/PluginRegistry.h"
 #include "tests/installer/PluginChecks.h"
 #include "tests/installer/WindowsTools.h"
@@ -64,6 +68,43 @@ std::vector<Product> InstalledProducts() {
 }
 
 long Msiexec(const std::wstring& arguments) { return RunAndWait(L"msiexec " + arguments); }
+
+constexpr int32_t kUnlisted = -6;
+
+// What the registered plug-in answers GetDeviceCount() on a page at each
+// address: -6 for a page the site lock refuses, the SDK's count otherwise.
+std::vector<int32_t> DeviceCountsOnPagesAt(const std::vector<std::string>& addresses) {
+  std::vector<int32_t> answers;
+  host::RegisteredPlugin found;
+  if (!host::FindRegisteredPlugin(L"application/Halvane", &found)) return answers;
+  host::Browser browser;
+  host::PluginModule module;
+  std::string error;
+  if (!module.Load(found.path, &error) || module.GetEntryPoints() != NPERR_NO_ERROR ||
+      module.Initialize(browser) != NPERR_NO_ERROR)
+    return answers;
+  for (const std::string& address : addresses) {
+    host::Page page(browser);
+    page.SetLocation(address);
+    {
+      host::InstanceHost element(module, page);
+      NPObject* object = nullptr;
+      int32_t answer = 0;
+      if (element.New() == NPERR_NO_ERROR &&
+          element.GetScriptableObject(&object) == NPERR_NO_ERROR) {
+        host::OwnedVariant result(browser);
+        if (browser.ScriptCall(element.npp(), object, "GetDeviceCount", {}, &result) &&
+            result.type() == NPVariantType_Int32)
+          answer = result.AsInt();
+        browser.ReleaseObject(object);
+      }
+      answers.push_back(answer);
+      element.Destroy();
+    }
+  }
+  module.Shutdown();
+  return answers;
+}
 
 class MsiTest : public ::testing::Test {
  protected:
@@ -138,7 +179,7 @@ class MsiTest : public ::testing::Test {
 TEST_F(MsiTest, PropertiesBecomeSiteLockValuesAndUninstallRemovesEverything) {
   ASSERT_EQ(Msiexec(L"/i \"" + Package() +
                     L"\" /qn SITES=\"https://counter.bank.example, https://*.bank.example\""
-                    L" FOLDERS=\"C:\\Scans;D:\\Counter Out\" ASKUNLISTED=1"),
+                    L" FOLDERS=\"C:\\Scans;D:\\Counter Out\""),
             0);
   ASSERT_NO_FATAL_FAILURE(ExpectInstalled());
 
@@ -148,27 +189,42 @@ TEST_F(MsiTest, PropertiesBecomeSiteLockValuesAndUninstallRemovesEverything) {
             std::vector<std::wstring>{L"https://counter.bank.example, https://*.bank.example"});
   ASSERT_TRUE(ReadMultiString(HKEY_LOCAL_MACHINE, kSettingsKey, L"AllowedFolders", &folders));
   EXPECT_EQ(folders, std::vector<std::wstring>{L"C:\\Scans;D:\\Counter Out"});
-  DWORD ask = 0;
-  ASSERT_TRUE(ReadDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"AskUnlistedOrigins", &ask));
-  EXPECT_EQ(ask, 1u);
+  EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, kSettingsKey, L"AskUnlistedOrigins"));
 
   ASSERT_NO_FATAL_FAILURE(ExpectPluginLoadsFromRegistration(folder_, ShipsVirtualCamera()));
+
+    // The plug-in reads the list as the package wrote it (without asking the
+  // user about the others: no ASKUNLISTED).
+  const std::vector<int32_t> answers = DeviceCountsOnPagesAt({
+      "https://counter.bank.example/form.html", "https://desk.bank.example/",
+      "https://bank.example/", "http://counter.bank.example/", "http://localhost:8080/"});
+  ASSERT_EQ(answers.size(), 5u);
+  EXPECT_NE(answers[0], kUnlisted) << "the first origin of the list";
+  EXPECT_NE(answers[1], kUnlisted) << "the wildcard after the comma and blank";
+  EXPECT_EQ(answers[2], kUnlisted) << "the wildcard's own domain";
+  EXPECT_EQ(answers[3], kUnlisted) << "listed only with https";
+  EXPECT_NE(answers[4], kUnlisted) << "a local page";
   UninstallAndExpectNothingLeft();
 }
 
-// Without the site-lock properties the machine key must not exist: once it
-// does, it hides every user's own settings. SDKDIR puts the vendor's DLL (a
-// stand-in here: the simulator with bytes of its own after the image) in
-// place of the one the package carries.
-TEST_F(MsiTest, VendorSdkFolderAndNoSettingsKeyWithoutProperties) {
+// Only the values whose properties are given are written. SDKDIR puts the
+// vendor's DLL (a stand-in here: the simulator with bytes of its own after
+// the image) in place of the one the package carries.
+TEST_F(MsiTest, VendorSdkFolderAndOnlyTheGivenValues) {
   testing_util::TempFolder vendor;
   const std::string standIn = testing_util::ReadBytes(ProgramFolder() + L"\\QelCameraInterface.dll") +
                               "vendor's build";
   ASSERT_TRUE(testing_util::WriteBytes(vendor / L"QelCameraInterface.dll", standIn));
 
-  ASSERT_EQ(Msiexec(L"/i \"" + Package() + L"\" /qn SDKDIR=\"" + vendor.path() + L"\""), 0);
+  ASSERT_EQ(Msiexec(L"/i \"" + Package() + L"\" /qn ASKUNLISTED=1 SDKDIR=\"" + vendor.path() +
+                    L"\""),
+            0);
   ASSERT_NO_FATAL_FAILURE(ExpectInstalled());
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kSettingsKey));
+  DWORD ask = 0;
+  ASSERT_TRUE(ReadDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"AskUnlistedOrigins", &ask));
+  EXPECT_EQ(ask, 1u);
+  EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, kSettingsKey, L"AllowedOrigins"));
+  EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, kSettingsKey, L"AllowedFolders"));
   EXPECT_TRUE(testing_util::ReadBytes(folder_ + L"\\QelCameraInterface.dll") == standIn)
       << "the installed camera SDK is not the one from SDKDIR";
 
@@ -204,7 +260,9 @@ TEST_F(MsiTest, RefusedInstallsLeaveNothing) {
 }
 
 // The newer package replaces the older one in place (one product left, the
-// new registration); the older one then refuses to go over it.
+// new registration); the older one then refuses to go over it. Without the
+// site-lock properties the machine's settings key must not exist: once it
+// does, it hides every user's own settings.
 TEST_F(MsiTest, NewerVersionUpgradesInPlaceAndOlderCannotReturn) {
   ASSERT_EQ(Msiexec(L"/i \"" + OlderPackage() + L"\" /qn"), 0);
   std::vector<Product> products = InstalledProducts();
@@ -215,6 +273,7 @@ TEST_F(MsiTest, NewerVersionUpgradesInPlaceAndOlderCannotReturn) {
   ASSERT_EQ(Msiexec(L"/i \"" + Package() + L"\" /qn"), 0);
   ASSERT_NO_FATAL_FAILURE(ExpectInstalled());
   EXPECT_NE(InstalledProducts()[0].code, olderCode);
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kSettingsKey));
   ASSERT_NO_FATAL_FAILURE(ExpectPluginLoadsFromRegistration(folder_, ShipsVirtualCamera()));
 
   EXPECT_EQ(Msiexec(L"/i \"" + OlderPackage() + L"\" /qn"), kInstallFailure);
