@@ -7,6 +7,12 @@
 ; Command line: /S silent; /AllUsers or /CurrentUser the install mode
 ; (default: all users when the account may, else the current user);
 ; /D=FOLDER the install folder (last, unquoted, as NSIS wants it).
+; The site lock: /Sites=ORIGINS (comma-separated and quoted, since an
+; unquoted value ends at the next "/": e.g.
+; /Sites="https://counter.bank.example,https://*.branch.example"), /Folders=
+; (';'-separated folders pages may name) and /AskUnlisted (ask the user
+; about other sites), written under Software\npVistrel of the install mode's
+; hive; a page asks for the sites when they were not given.
 
 Unicode true
 SetCompressor /SOLID lzma
@@ -20,6 +26,7 @@ ManifestDPIAware true
 !define FILE_SUFFIXES "rts"
 !define PLUGIN_KEY "Software\MozillaPlugins\${PLUGIN_ID}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT_NAME}"
+!define SITE_LOCK_KEY "Software\npVistrel"
 !define PLUGIN_DESCRIPTION "npVistrel document camera plug-in, with the ${SDK_DESCRIPTION}"
 
 Name "${PRODUCT_NAME} ${PRODUCT_VERSION} (${SDK_DESCRIPTION})"
@@ -44,6 +51,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) npVistrel"
 !include MultiUser.nsh
 !include MUI2.nsh
 !include LogicLib.nsh
+!include FileFunc.nsh
+!include nsDialogs.nsh
 
 !define MUI_ABORTWARNING
 !define MUI_WELCOMEPAGE_TITLE "Setup of ${PRODUCT_NAME} ${PRODUCT_VERSION}"
@@ -58,6 +67,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) npVistrel"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_DIRECTORY
+Page custom SitesPage SitesPageLeave
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 
@@ -68,11 +78,87 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) npVistrel"
 
 ; The folder given with /D=, which the install mode must not replace.
 Var CommandLineFolder
+; The site lock's values from the command line or the sites page.
+Var Sites
+Var Folders
+Var AskUnlisted
+Var SitesField
 
 Function .onInit
   SetRegView 32
   StrCpy $CommandLineFolder $INSTDIR
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/Sites=" $Sites
+  ClearErrors
+  ${GetOptions} $0 "/Folders=" $Folders
+  ClearErrors
+  ${GetOptions} $0 "/AskUnlisted" $1
+  ${IfNot} ${Errors}
+    StrCpy $AskUnlisted 1
+  ${EndIf}
   !insertmacro MULTIUSER_INIT
+FunctionEnd
+
+; Which web sites may use the camera: only pages of these origins (and the
+; PC's own pages) reach the device.
+Function SitesPage
+  ${If} $Sites != ""
+    Abort  ; given on the command line
+  ${EndIf}
+  !insertmacro MUI_HEADER_TEXT "Allowed web sites" "Only the sites listed here may use the document camera."
+  nsDialogs::Create 1018
+  Pop $0
+  ${NSD_CreateLabel} 0 0 100% 36u "The web sites (origins) whose pages may use the camera and the card readers, separated by commas, for example https://counter.bank.example,https://*.branch.example. Pages of this PC itself (localhost, files) may always. Leave it empty to decide later (see the security page of the reference)."
+  Pop $0
+  ${NSD_CreateText} 0 44u 100% 12u ""
+  Pop $SitesField
+  nsDialogs::Show
+FunctionEnd
+
+Function SitesPageLeave
+  ${NSD_GetText} $SitesField $Sites
+FunctionEnd
+
+; A REG_MULTI_SZ of one string, in the install mode's hive (32-bit view):
+; the plug-in splits the string at commas or semicolons itself.
+; Stack: value name, text.
+Function WriteSiteLockList
+  Exch $0  ; the name
+  Exch
+  Exch $1  ; the text
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  ${If} $MultiUser.InstallMode == "AllUsers"
+    StrCpy $2 0x80000002
+  ${Else}
+    StrCpy $2 0x80000001
+  ${EndIf}
+  ; KEY_WRITE | KEY_WOW64_32KEY
+  System::Call 'advapi32::RegCreateKeyExW(p r2, w "${SITE_LOCK_KEY}", i 0, p 0, i 0, i 0x20206, p 0, *p .r3, p 0) i .r4'
+  ${If} $4 == 0
+    ; The text and two terminators, in a zeroed block of its own.
+    StrLen $4 $1
+    IntOp $4 $4 + 2
+    IntOp $4 $4 * 2
+    System::Alloc $4
+    Pop $5
+    System::Call 'kernel32::lstrcpyW(p r5, w r1)'
+    System::Call 'advapi32::RegSetValueExW(p r3, w r0, i 0, i 7, p r5, i r4) i .r4'
+    System::Free $5
+    System::Call 'advapi32::RegCloseKey(p r3)'
+  ${EndIf}
+  ${If} $4 != 0
+    SetErrors
+  ${EndIf}
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
 FunctionEnd
 
 ; Called whenever the install mode (and with it the default folder) is set.
@@ -114,6 +200,29 @@ Section "npVistrel" SectionPlugin
     ; A plug-in that no browser finds is no install: fail (exit code 2).
     Abort "The plug-in could not be registered."
   ${EndIf}
+
+  ; The site lock, only what was given; the uninstaller takes away what the
+  ; installer wrote, and nothing the user or an administrator set.
+  ClearErrors
+  ${If} $Sites != ""
+    Push $Sites
+    Push "AllowedOrigins"
+    Call WriteSiteLockList
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "WroteAllowedOrigins" 1
+  ${EndIf}
+  ${If} $Folders != ""
+    Push $Folders
+    Push "AllowedFolders"
+    Call WriteSiteLockList
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "WroteAllowedFolders" 1
+  ${EndIf}
+  ${If} $AskUnlisted == 1
+    WriteRegDWORD SHCTX "${SITE_LOCK_KEY}" "AskUnlistedOrigins" 1
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "WroteAskUnlistedOrigins" 1
+  ${EndIf}
+  ${If} ${Errors}
+    Abort "The allowed sites could not be written."
+  ${EndIf}
 SectionEnd
 
 Function un.onInit
@@ -133,6 +242,13 @@ Function un.onInit
   ${EndIf}
 FunctionEnd
 
+!macro RemoveWrittenValue NAME
+  ReadRegDWORD $1 SHCTX "${UNINSTALL_KEY}" "Wrote${NAME}"
+  ${If} $1 == 1
+    DeleteRegValue SHCTX "${SITE_LOCK_KEY}" "${NAME}"
+  ${EndIf}
+!macroend
+
 ; The operation logs (%USERPROFILE%\npVistrelLog) are the user's and stay.
 Section "Uninstall"
   Delete "$INSTDIR\npVistrel.dll"
@@ -150,6 +266,10 @@ Section "Uninstall"
   ${EndIf}
   ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $0 == $INSTDIR
+    !insertmacro RemoveWrittenValue "AllowedOrigins"
+    !insertmacro RemoveWrittenValue "AllowedFolders"
+    !insertmacro RemoveWrittenValue "AskUnlistedOrigins"
+    DeleteRegKey /ifempty SHCTX "${SITE_LOCK_KEY}"
     DeleteRegKey SHCTX "${UNINSTALL_KEY}"
   ${EndIf}
 SectionEnd

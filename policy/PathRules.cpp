@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <cwctype>
+#include <mutex>
 #include <vector>
 
 namespace policy {
@@ -91,10 +92,34 @@ size_t RootLength(const std::wstring& full) {
   return at;
 }
 
+// Asking for a drive's type costs as much as the rest of a call (the mount
+// manager is asked every time), so the answer is kept for a moment: a drive
+// mapped or unmapped meanwhile counts from then on.
+bool IsRemoteDrive(wchar_t letter) {
+  constexpr DWORD kKeepMs = 2000;
+  struct Kept {
+    DWORD at = 0;
+    bool known = false;
+    bool remote = false;
+  };
+  static Kept kept[26];
+  static std::mutex keptLock;
+  const std::lock_guard<std::mutex> hold(keptLock);
+  const wchar_t upper = static_cast<wchar_t>(std::towupper(letter));
+  if (upper < L'A' || upper > L'Z') return false;
+  Kept& k = kept[upper - L'A'];
+  const DWORD now = GetTickCount();
+  if (!k.known || now - k.at > kKeepMs) {
+    const wchar_t root[] = {upper, L':', L'\\', 0};
+    k.remote = GetDriveTypeW(root) == DRIVE_REMOTE;
+    k.at = now;
+    k.known = true;
+  }
+  return k.remote;
+}
+
 bool IsNetworkPath(const std::wstring& full) {
-  if (IsUnc(full)) return true;
-  const std::wstring root = full.substr(0, 3);
-  return GetDriveTypeW(root.c_str()) == DRIVE_REMOTE;
+  return IsUnc(full) || (full.size() >= 2 && full[1] == L':' && IsRemoteDrive(full[0]));
 }
 
 std::wstring WithoutLongPrefix(std::wstring path) {

@@ -91,7 +91,7 @@ int main() {
   const std::wstring pluginPath =
       options.pluginPath.empty() ? PluginBesideProgram() : options.pluginPath;
   console::PluginSession plugin;
-  if (!plugin.Open(pluginPath, kWindowWidth, kWindowHeight, &error)) {
+  if (!plugin.Open(pluginPath, kWindowWidth, kWindowHeight, &error, options.pageAddress)) {
     out.WriteLine("npvistrel-console: cannot load the plug-in " + host::WideToUtf8(pluginPath) +
                   ": " + error);
     plugin.Close();

@@ -23,14 +23,26 @@ declare namespace NpVistrel {
   type DigitText = string;
 
   /**
-   * A file path, any Unicode text ("D:\\扫描\\第1页.jpg"), handed to the camera
-   * SDK unchanged: the plug-in neither checks it nor creates its folder.
+   * A file path, any Unicode text ("D:\\扫描\\第1页.jpg"). The site lock checks
+   * it before the camera SDK sees it: device paths, alternate data streams,
+   * reserved names (CON, NUL, ...) and network paths are refused, and so is a
+   * path outside the folders the policy allows; a relative path is taken into
+   * the user's captures folder (%USERPROFILE%\\npVistrelCaptures). A refused
+   * path gives RefusedPathCode (-7), or the empty text. The SDK receives the
+   * full path; the plug-in does not create its folder.
    */
   type PathText = string;
 
+  /** Every device method's number when the page's origin is not allowed. */
+  type UnlistedOriginCode = -6;
+  /** A method's number when one of its paths is refused by the site lock. */
+  type RefusedPathCode = -7;
+
   /**
    * The outcome of a device command: 0 success; -4 an argument that must be
-   * digits is not; any other value the camera SDK's error code (an SDK that
+   * digits is not; -6 the page's origin may not use the device
+   * (UnlistedOriginCode); -7 a path of the call was refused (RefusedPathCode,
+   * for the methods that take paths); any other value the camera SDK's error code (an SDK that
    * reports the code 0 after a failure makes a failure look like success;
    * only the operation log tells the two apart).
    */

@@ -7,6 +7,8 @@
 
 (function () {
   const MIME_TYPE = "application/Halvane";
+  const UNLISTED_ORIGIN: NpVistrel.UnlistedOriginCode = -6;
+  const REFUSED_PATH: NpVistrel.RefusedPathCode = -7;
   const DEVICE = "0"; // numbers always go to the plug-in as texts of digits
   const FOLDER = "D:\\VistrelDemo\\"; // backslashes doubled in a JavaScript literal
   const CAPTURE = FOLDER + "扫描第1页.jpg";
@@ -71,6 +73,10 @@
         return "0 (success)";
       case -4:
         return "-4 (an argument is not a text of digits, or their count is wrong)";
+      case UNLISTED_ORIGIN:
+        return "-6 (this site may not use the camera: see the security page of the reference)";
+      case REFUSED_PATH:
+        return "-7 (a path was refused: outside the allowed folders, a network or device path)";
       default:
         return code + " (the camera SDK's error code)";
     }

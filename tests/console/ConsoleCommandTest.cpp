@@ -85,6 +85,7 @@ TEST(CommandLineTest, ScriptPluginAndStandardInput) {
       {{L"--plugin", L"D:\\npVistrel.dll", L"s.txt"}, L"D:\\npVistrel.dll", L"s.txt", false},
       {{L"s.txt", L"--plugin", L"D:\\x.dll"}, L"D:\\x.dll", L"s.txt", false},
       {{L"--help"}, L"", L"", true},
+      {{L"--origin", L"https://a.example", L"s.txt"}, L"", L"s.txt", false},
   };
   for (const Case& c : cases) {
     console::ConsoleOptions options;
@@ -93,9 +94,13 @@ TEST(CommandLineTest, ScriptPluginAndStandardInput) {
     EXPECT_EQ(options.pluginPath, c.plugin);
     EXPECT_EQ(options.scriptPath, c.script);
     EXPECT_EQ(options.showUsage, c.usage);
+    EXPECT_EQ(options.pageAddress, c.args.size() > 1 && c.args[0] == L"--origin"
+                                       ? "https://a.example"
+                                       : "http://localhost/");
   }
   const std::vector<std::pair<std::vector<std::wstring>, const char*>> bad = {
       {{L"--plugin"}, "--plugin needs the path"},
+      {{L"--origin"}, "--origin needs the page's address"},
       {{L"a.txt", L"b.txt"}, "b.txt is one too many"},
       {{L"--verbose"}, "unknown option --verbose"},
   };

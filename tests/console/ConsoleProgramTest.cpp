@@ -201,6 +201,21 @@ TEST_F(ConsoleProgramTest, StandardInputRunsUntilQuit) {
   EXPECT_EQ(run.exitCode, 0u);
 }
 
+TEST_F(ConsoleProgramTest, APageOfAnUnlistedOriginIsRefusedAndTheLogSaysWhy) {
+  const ConsoleRun run = RunConsole({L"--origin", L"https://unlisted.example/counter"},
+                                    "plugin.InitDevice()\nplugin.GetVersion()\n:log new\n");
+  ASSERT_TRUE(run.started);
+  const long init = Find(run.lines, "> plugin.InitDevice()");
+  ASSERT_GE(init, 0) << run.output;
+  EXPECT_EQ(run.lines.at(init + 1), "-6");
+  const long log = Find(run.lines, "> :log new");
+  ASSERT_GE(log, 0) << run.output;
+  ASSERT_LT(static_cast<size_t>(log + 1), run.lines.size());
+  EXPECT_TRUE(StartsWith(LogText(run.lines[log + 1]), "SiteLock：网页来源 https://unlisted.example "))
+      << run.lines[log + 1];
+  EXPECT_EQ(run.exitCode, 0u);
+}
+
 TEST_F(ConsoleProgramTest, TheExampleScriptRunsEveryLine) {
   const std::wstring folder = *profile / L"example";
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));

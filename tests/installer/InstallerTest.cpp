@@ -126,6 +126,38 @@ TEST_F(InstallerTest, CurrentUserInstallIsFoundLoadedAndRemoved) {
   UninstallAndExpectNothingLeft();
 }
 
+// The site lock's options land where the plug-in reads them, in the hive of
+// the install mode, and go with the uninstall; a value an administrator set
+// beside them stays.
+TEST_F(InstallerTest, SiteLockOptionsAreWrittenAndRemoved) {
+  wchar_t temp[MAX_PATH + 1] = {};
+  ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
+  const std::wstring folder = std::wstring(temp) + L"npVistrel sites " +
+                              std::to_wstring(GetCurrentProcessId());
+  const wchar_t kSettings[] = L"Software\\npVistrel";
+  DeleteTree(HKEY_CURRENT_USER, kSettings);
+  ASSERT_NO_FATAL_FAILURE(Install(L"/S /CurrentUser /Sites=\"https://a.example,https://*.b.example\" "
+                                  L"/Folders=C:\\scans;D:\\cards /AskUnlisted /D=" + folder,
+                                  HKEY_CURRENT_USER, folder));
+  EXPECT_EQ(ReadMultiString(HKEY_CURRENT_USER, kSettings, L"AllowedOrigins"),
+            (std::vector<std::wstring>{L"https://a.example,https://*.b.example"}));
+  EXPECT_EQ(ReadMultiString(HKEY_CURRENT_USER, kSettings, L"AllowedFolders"),
+            (std::vector<std::wstring>{L"C:\\scans;D:\\cards"}));
+  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kSettings, L"AskUnlistedOrigins"), 1u);
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kSettings));
+  WriteDword(HKEY_CURRENT_USER, kSettings, L"AllowNetworkPaths", 0);  // the user's own
+
+  ASSERT_NO_FATAL_FAILURE(ExpectRegistration());
+  UninstallAndExpectNothingLeft();
+  EXPECT_EQ(ReadMultiString(HKEY_CURRENT_USER, kSettings, L"AllowedOrigins"),
+            std::vector<std::wstring>{});
+  EXPECT_EQ(ReadMultiString(HKEY_CURRENT_USER, kSettings, L"AllowedFolders"),
+            std::vector<std::wstring>{});
+  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kSettings, L"AskUnlistedOrigins"), ~0u);
+  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kSettings, L"AllowNetworkPaths"), 0u) << "not ours to take";
+  DeleteTree(HKEY_CURRENT_USER, kSettings);
+}
+
 TEST_F(InstallerTest, AllUsersInstallGoesToProgramFiles) {
   const std::wstring programFiles = EnvironmentValue(L"ProgramFiles");
   ASSERT_FALSE(programFiles.empty());

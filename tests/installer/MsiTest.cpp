@@ -183,12 +183,10 @@ TEST_F(MsiTest, PropertiesBecomeSiteLockValuesAndUninstallRemovesEverything) {
             0);
   ASSERT_NO_FATAL_FAILURE(ExpectInstalled());
 
-  std::vector<std::wstring> origins, folders;
-  ASSERT_TRUE(ReadMultiString(HKEY_LOCAL_MACHINE, kSettingsKey, L"AllowedOrigins", &origins));
-  EXPECT_EQ(origins,
+  EXPECT_EQ(ReadMultiString(HKEY_LOCAL_MACHINE, kSettingsKey, L"AllowedOrigins"),
             std::vector<std::wstring>{L"https://counter.bank.example, https://*.bank.example"});
-  ASSERT_TRUE(ReadMultiString(HKEY_LOCAL_MACHINE, kSettingsKey, L"AllowedFolders", &folders));
-  EXPECT_EQ(folders, std::vector<std::wstring>{L"C:\\Scans;D:\\Counter Out"});
+  EXPECT_EQ(ReadMultiString(HKEY_LOCAL_MACHINE, kSettingsKey, L"AllowedFolders"),
+            std::vector<std::wstring>{L"C:\\Scans;D:\\Counter Out"});
   EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, kSettingsKey, L"AskUnlistedOrigins"));
 
   ASSERT_NO_FATAL_FAILURE(ExpectPluginLoadsFromRegistration(folder_, ShipsVirtualCamera()));
@@ -220,9 +218,7 @@ TEST_F(MsiTest, VendorSdkFolderAndOnlyTheGivenValues) {
                     L"\""),
             0);
   ASSERT_NO_FATAL_FAILURE(ExpectInstalled());
-  DWORD ask = 0;
-  ASSERT_TRUE(ReadDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"AskUnlistedOrigins", &ask));
-  EXPECT_EQ(ask, 1u);
+  EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, kSettingsKey, L"AskUnlistedOrigins"), 1u);
   EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, kSettingsKey, L"AllowedOrigins"));
   EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, kSettingsKey, L"AllowedFolders"));
   EXPECT_TRUE(testing_util::ReadBytes(folder_ + L"\\QelCameraInterface.dll") == standIn)

@@ -71,6 +71,41 @@ std::wstring ReadString(HKEY hive, const std::wstring& key, const wchar_t* name)
   return status == ERROR_SUCCESS ? std::wstring(value) : std::wstring();
 }
 
+std::vector<std::wstring> ReadMultiString(HKEY hive, const std::wstring& key, const wchar_t* name) {
+  std::vector<std::wstring> strings;
+  wchar_t value[4096] = {};
+  DWORD bytes = sizeof(value) - 2 * sizeof(wchar_t);
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(hive, key.c_str(), 0, KEY_READ | kView32, &opened) != ERROR_SUCCESS)
+    return strings;
+  const LONG status =
+      RegGetValueW(opened, nullptr, name, RRF_RT_REG_MULTI_SZ, nullptr, value, &bytes);
+  RegCloseKey(opened);
+  if (status != ERROR_SUCCESS) return strings;
+  for (const wchar_t* s = value; *s != 0; s += wcslen(s) + 1) strings.emplace_back(s);
+  return strings;
+}
+
+DWORD ReadDword(HKEY hive, const std::wstring& key, const wchar_t* name) {
+  DWORD value = 0;
+  DWORD bytes = sizeof value;
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(hive, key.c_str(), 0, KEY_READ | kView32, &opened) != ERROR_SUCCESS)
+    return ~0u;
+  const LONG status = RegGetValueW(opened, nullptr, name, RRF_RT_REG_DWORD, nullptr, &value, &bytes);
+  RegCloseKey(opened);
+  return status == ERROR_SUCCESS ? value : ~0u;
+}
+
+void WriteDword(HKEY hive, const std::wstring& key, const wchar_t* name, DWORD value) {
+  HKEY opened = nullptr;
+  if (RegCreateKeyExW(hive, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | kView32, nullptr, &opened,
+                      nullptr) != ERROR_SUCCESS)
+    return;
+  RegSetValueExW(opened, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(opened);
+}
+
 void DeleteTree(HKEY hive, const std::wstring& key) {
   HKEY opened = nullptr;
   if (RegOpenKeyExW(hive, key.c_str(), 0, KEY_ALL_ACCESS | kView32, &opened) != ERROR_SUCCESS)
@@ -80,42 +115,13 @@ void DeleteTree(HKEY hive, const std::wstring& key) {
   RegDeleteKeyExW(hive, key.c_str(), kView32, 0);
 }
 
-namespace {
-
-// RegGetValueW on the key in the 32-bit view.
-LONG GetValue32(HKEY hive, const std::wstring& key, const wchar_t* name, DWORD flags, void* data,
-                DWORD* bytes) {
-  HKEY opened = nullptr;
-  const LONG status = RegOpenKeyExW(hive, key.c_str(), 0, KEY_READ | kView32, &opened);
-  if (status != ERROR_SUCCESS) return status;
-  const LONG result = RegGetValueW(opened, nullptr, name, flags, nullptr, data, bytes);
-  RegCloseKey(opened);
-  return result;
-}
-
-}  // namespace
-
-bool ReadMultiString(HKEY hive, const std::wstring& key, const wchar_t* name,
-                     std::vector<std::wstring>* elements) {
-  elements->clear();
-  DWORD bytes = 0;
-  if (GetValue32(hive, key, name, RRF_RT_REG_MULTI_SZ, nullptr, &bytes) != ERROR_SUCCESS)
-    return false;
-  std::vector<wchar_t> data(bytes / sizeof(wchar_t) + 2, L'\0');
-  if (GetValue32(hive, key, name, RRF_RT_REG_MULTI_SZ, data.data(), &bytes) != ERROR_SUCCESS)
-    return false;
-  for (const wchar_t* element = data.data(); *element != L'\0'; element += wcslen(element) + 1)
-    elements->push_back(element);
-  return true;
-}
-
-bool ReadDword(HKEY hive, const std::wstring& key, const wchar_t* name, DWORD* value) {
-  DWORD bytes = sizeof(*value);
-  return GetValue32(hive, key, name, RRF_RT_REG_DWORD, value, &bytes) == ERROR_SUCCESS;
-}
-
 bool ValueExists(HKEY hive, const std::wstring& key, const wchar_t* name) {
-  return GetValue32(hive, key, name, RRF_RT_ANY, nullptr, nullptr) == ERROR_SUCCESS;
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(hive, key.c_str(), 0, KEY_READ | kView32, &opened) != ERROR_SUCCESS)
+    return false;
+  const LONG status = RegGetValueW(opened, nullptr, name, RRF_RT_ANY, nullptr, nullptr, nullptr);
+  RegCloseKey(opened);
+  return status == ERROR_SUCCESS;
 }
 
 bool WriteString(HKEY hive, const std::wstring& key, const wchar_t* name, const std::wstring& value) {

@@ -27,11 +27,11 @@ bool KeyExists(HKEY hive, const std::wstring& key);
 // A string value; "" when the key or the value is missing.
 std::wstring ReadString(HKEY hive, const std::wstring& key, const wchar_t* name);
 void DeleteTree(HKEY hive, const std::wstring& key);
-// A REG_MULTI_SZ value's elements; false when it is missing or of another type.
-bool ReadMultiString(HKEY hive, const std::wstring& key, const wchar_t* name,
-                     std::vector<std::wstring>* elements);
-// A REG_DWORD value; false when it is missing or of another type.
-bool ReadDword(HKEY hive, const std::wstring& key, const wchar_t* name, DWORD* value);
+// The strings of a REG_MULTI_SZ (empty when missing or of another type).
+std::vector<std::wstring> ReadMultiString(HKEY hive, const std::wstring& key, const wchar_t* name);
+// A REG_DWORD; ~0 when missing or of another type.
+DWORD ReadDword(HKEY hive, const std::wstring& key, const wchar_t* name);
+void WriteDword(HKEY hive, const std::wstring& key, const wchar_t* name, DWORD value);
 bool ValueExists(HKEY hive, const std::wstring& key, const wchar_t* name);
 bool WriteString(HKEY hive, const std::wstring& key, const wchar_t* name, const std::wstring& value);
 

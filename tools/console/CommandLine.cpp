@@ -18,6 +18,12 @@ bool ParseCommandLine(const std::vector<std::wstring>& args, ConsoleOptions* opt
         return false;
       }
       options->pluginPath = args[++i];
+    } else if (arg == L"--origin") {
+      if (i + 1 == args.size() || args[i + 1].empty()) {
+        *error = "--origin needs the page's address, such as https://counter.bank.example";
+        return false;
+      }
+      options->pageAddress = host::WideToUtf8(args[++i]);
     } else if (arg.size() > 1 && arg[0] == L'-' && arg != L"-") {
       *error = "unknown option " + host::WideToUtf8(arg);
       return false;
@@ -33,10 +39,12 @@ bool ParseCommandLine(const std::vector<std::wstring>& args, ConsoleOptions* opt
 }
 
 const char* UsageText() {
-  return "usage: npvistrel-console [--plugin PATH] [SCRIPT]\n"
+  return "usage: npvistrel-console [--plugin PATH] [--origin URL] [SCRIPT]\n"
          "  Loads npVistrel.dll (the one beside this program, or PATH) as a browser does and\n"
          "  runs page statements on its scriptable object: those of the SCRIPT file (UTF-8),\n"
          "  or those typed or piped in on standard input (also with SCRIPT \"-\").\n"
+         "  The page is a local one (http://localhost/) unless --origin gives its address,\n"
+         "  whose origin the site lock then judges.\n"
          "  :help in a session lists the syntax and the console's commands.\n"
          "  Exit code: 0 when every line ran, 1 when a line could not be run or the\n"
          "  browser found a leak, 2 when the session could not start.";

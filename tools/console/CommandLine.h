@@ -1,7 +1,8 @@
 // The console program's command line:
-//   npvistrel-console [--plugin PATH] [SCRIPT]
+//   npvistrel-console [--plugin PATH] [--origin URL] [SCRIPT]
 // Without SCRIPT (or with "-") the lines come from standard input; without
-// --plugin the npVistrel.dll beside the program is loaded.
+// --plugin the npVistrel.dll beside the program is loaded; without --origin
+// the page is a local one, http://localhost/.
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@ namespace console {
 struct ConsoleOptions {
   std::wstring pluginPath;  // empty: the DLL beside the program
   std::wstring scriptPath;  // empty: standard input
+  std::string pageAddress = "http://localhost/";  // the page's location (UTF-8)
   bool showUsage = false;
 };
 

@@ -55,7 +55,7 @@ std::string ErrorText(NPError code) { return "NPError " + std::to_string(code); 
 PluginSession::~PluginSession() { Close(); }
 
 bool PluginSession::Open(const std::wstring& pluginPath, int width, int height,
-                         std::string* error) {
+                         std::string* error, const std::string& pageAddress) {
   if (!module_.Load(pluginPath, error)) return false;
   NPError result = module_.GetEntryPoints();
   if (result != NPERR_NO_ERROR) {
@@ -69,6 +69,7 @@ bool PluginSession::Open(const std::wstring& pluginPath, int width, int height,
   }
   initialized_ = true;
   page_ = std::make_unique<host::Page>(browser_);
+  page_->SetLocation(pageAddress);
   // Defined before the instance exists, as a page's script defines them
   // before the element that embeds the plug-in.
   events_.DefineOn(*page_);

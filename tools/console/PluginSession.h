@@ -38,7 +38,9 @@ class PluginSession {
   PluginSession& operator=(const PluginSession&) = delete;
 
   // Loads the library and creates the instance with a width by height window.
-  bool Open(const std::wstring& pluginPath, int width, int height, std::string* error);
+  // pageAddress: the page's location, whose origin the plug-in learns.
+  bool Open(const std::wstring& pluginPath, int width, int height, std::string* error,
+            const std::string& pageAddress = "http://localhost/");
   bool IsOpen() const { return object_ != nullptr; }
 
   StatementOutcome Run(const Statement& statement);
