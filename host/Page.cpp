@@ -277,6 +277,10 @@ void Page::RecordCall(const std::string& function, const NPVariant* args, uint32
     call.args.push_back(v);
   }
   call.order = callsRecorded_++;
+  if (listener_) {
+    listener_(function, call);
+    return;
+  }
   calls_[function].push_back(call);
 }
 

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,6 +48,10 @@ class Page {
   // Defines window.<name> as a page function that records its calls.
   void DefineFunction(const std::string& name);
   const std::vector<RecordedCall>& CallsOf(const std::string& name) const;
+  // Hands every page-function call to `listener` as it is made instead of
+  // keeping it for CallsOf, so that a page that lives long keeps nothing.
+  using CallListener = std::function<void(const std::string& function, const RecordedCall& call)>;
+  void SetCallListener(CallListener listener) { listener_ = std::move(listener); }
   // Makes window.<name> hold `value` and ignore every later assignment, as a
   // read-only property of a page does.
   void SetReadOnlyProperty(const std::string& name, const NPVariant& value);
@@ -88,6 +93,7 @@ class Page {
   std::map<std::string, PropertySlot> properties_;
   std::map<std::string, std::vector<RecordedCall>> calls_;
   size_t callsRecorded_ = 0;
+  CallListener listener_;
   PageAddress location_;
   std::string documentOrigin_;
 };

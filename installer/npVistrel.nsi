@@ -25,6 +25,8 @@ ManifestDPIAware true
 !define MIME_TYPE "application/Halvane"
 !define FILE_SUFFIXES "rts"
 !define PLUGIN_KEY "Software\MozillaPlugins\${PLUGIN_ID}"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define RUN_VALUE "npVistrelBridge"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT_NAME}"
 !define SITE_LOCK_KEY "Software\npVistrel"
 !define PLUGIN_DESCRIPTION "npVistrel document camera plug-in, with the ${SDK_DESCRIPTION}"
@@ -171,9 +173,13 @@ FunctionEnd
 Section "npVistrel" SectionPlugin
   SectionIn RO
   SetOutPath "$INSTDIR"
+  ; A bridge that runs holds the files about to be replaced.
+  Call StopBridge
   File "/oname=npVistrel.dll" "${PLUGIN_DLL}"
   File "/oname=Scribe.dll" "${SCRIBE_DLL}"
   File "/oname=QelCameraInterface.dll" "${SDK_DLL}"
+  ; The bridge for current browsers, which loads the plug-in beside it.
+  File "/oname=npvistrel-bridge.exe" "${BRIDGE_EXE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; SHCTX is HKLM for all users, HKCU for the current user (MultiUser's
@@ -223,7 +229,37 @@ Section "npVistrel" SectionPlugin
   ${If} ${Errors}
     Abort "The allowed sites could not be written."
   ${EndIf}
+
+  ; The bridge runs in the user's session (the camera SDK and the plug-in
+  ; need the desktop): it starts at logon, from the Run key of the install's
+  ; hive (each user's own for a current-user install, every user's for an
+  ; all-users one). An interactive install starts it at once; a silent one,
+  ; often run by a deployment tool in another session, leaves that to the
+  ; next logon.
+  WriteRegStr SHCTX "${RUN_KEY}" "${RUN_VALUE}" '"$INSTDIR\npvistrel-bridge.exe"'
+  ${IfNot} ${Silent}
+    Exec '"$INSTDIR\npvistrel-bridge.exe"'
+  ${EndIf}
 SectionEnd
+
+; A running bridge holds its program and the plug-in: it quits when its tray
+; window is closed.
+!macro STOP_BRIDGE un
+Function ${un}StopBridge
+  StrCpy $1 0
+  loop:
+    FindWindow $0 "npVistrelBridgeTray"
+    StrCmp $0 0 done
+    SendMessage $0 ${WM_CLOSE} 0 0
+    Sleep 300
+    IntOp $1 $1 + 1
+    IntCmp $1 20 done loop done
+  done:
+FunctionEnd
+!macroend
+!insertmacro STOP_BRIDGE ""
+!insertmacro STOP_BRIDGE "un."
+
 
 Function un.onInit
   SetRegView 32
@@ -251,6 +287,8 @@ FunctionEnd
 
 ; The operation logs (%USERPROFILE%\npVistrelLog) are the user's and stay.
 Section "Uninstall"
+  Call un.StopBridge
+  Delete "$INSTDIR\npvistrel-bridge.exe"
   Delete "$INSTDIR\npVistrel.dll"
   Delete "$INSTDIR\Scribe.dll"
   Delete "$INSTDIR\QelCameraInterface.dll"
@@ -271,5 +309,9 @@ Section "Uninstall"
     !insertmacro RemoveWrittenValue "AskUnlistedOrigins"
     DeleteRegKey /ifempty SHCTX "${SITE_LOCK_KEY}"
     DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ${EndIf}
+  ReadRegStr $0 SHCTX "${RUN_KEY}" "${RUN_VALUE}"
+  ${If} $0 == '"$INSTDIR\npvistrel-bridge.exe"'
+    DeleteRegValue SHCTX "${RUN_KEY}" "${RUN_VALUE}"
   ${EndIf}
 SectionEnd

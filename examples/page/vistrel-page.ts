@@ -10,9 +10,18 @@
   const UNLISTED_ORIGIN: NpVistrel.UnlistedOriginCode = -6;
   const REFUSED_PATH: NpVistrel.RefusedPathCode = -7;
   const DEVICE = "0"; // numbers always go to the plug-in as texts of digits
-  const FOLDER = "D:\\VistrelDemo\\"; // backslashes doubled in a JavaScript literal
+  // Backslashes doubled in a JavaScript literal; ?folder=C:\Scans\ in the
+  // page's address names another folder.
+  const FOLDER = folderFromAddress() || "D:\\VistrelDemo\\";
   const CAPTURE = FOLDER + "扫描第1页.jpg";
   const SECOND_IMAGE = FOLDER + "scan2.jpg";
+
+  function folderFromAddress(): string {
+    const match = /[?&]folder=([^&]*)/.exec(location.search);
+    if (match === null) return "";
+    const folder = decodeURIComponent(match[1]);
+    return folder.charAt(folder.length - 1) === "\\" ? folder : folder + "\\";
+  }
 
   let plugin: NpVistrel.PluginElement | null = null;
   let started = false;
@@ -260,6 +269,8 @@
 
   document.addEventListener("DOMContentLoaded", connectButtons);
   window.addEventListener("load", function () {
+    if (navigator.mimeTypes.namedItem(MIME_TYPE) === null)
+      show("This browser has no plug-in registered for " + MIME_TYPE + ": the page goes through the npVistrel bridge.");
     window.setTimeout(function () {
       startOnce(
         "CatchInitFinishedMessage did not come within " + INIT_EVENT_WAIT_MS / 1000 +

@@ -102,6 +102,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   // The demo sets 1280x720 before it captures.
   CheckImage(factory, folder, L"live-video.png", GUID_ContainerFormatPng, 0, 0);
+  // Chromium's screenshot of the example page through the bridge.
+  CheckImage(factory, folder, L"browser-page.png", GUID_ContainerFormatPng, 1100, 900);
   CheckImage(factory, folder, L"capture-1.jpg", GUID_ContainerFormatJpeg, 1280, 720);
   CheckImage(factory, folder, L"capture-2.png", GUID_ContainerFormatPng, 1280, 720);
   CheckImage(factory, folder, L"capture-3.bmp", GUID_ContainerFormatBmp, 1280, 720);

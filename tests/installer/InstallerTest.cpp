@@ -21,6 +21,7 @@ using namespace installer_testing;
 const wchar_t kMimeType[] = L"application/Halvane";
 const wchar_t kUninstallKey[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\npVistrel";
+const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 std::wstring SetupProgram() {
   std::string relative = VISTREL_SETUP_RELATIVE;
@@ -73,12 +74,17 @@ class InstallerTest : public ::testing::Test {
     ASSERT_EQ(RunAndWait(L"\"" + SetupProgram() + L"\" " + options), 0);
     for (const wchar_t* file : kShippedFiles)
       EXPECT_TRUE(testing_util::IsFile(folder + L"\\" + file)) << Narrow(file);
+    EXPECT_TRUE(testing_util::IsFile(folder + L"\\npvistrel-bridge.exe"));
   }
 
   // The registration a browser reads, in the hive of the install mode only,
   // and the installer's own Uninstall entry there.
   void ExpectRegistration() {
     pluginId_ = installer_testing::ExpectRegistration(hive_, folder_);
+    // The bridge starts at the user's logon, from the install folder.
+    EXPECT_TRUE(SameText(ReadString(hive_, kRunKey, L"npVistrelBridge"),
+                         L"\"" + folder_ + L"\\npvistrel-bridge.exe\""))
+        << Narrow(ReadString(hive_, kRunKey, L"npVistrelBridge"));
     EXPECT_TRUE(SameText(ReadString(hive_, kUninstallKey, L"InstallLocation"), folder_));
     EXPECT_TRUE(Contains(ReadString(hive_, kUninstallKey, L"DisplayName"), ShippedSdkName()));
     const HKEY otherHive = hive_ == HKEY_CURRENT_USER ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
@@ -101,6 +107,7 @@ class InstallerTest : public ::testing::Test {
       EXPECT_TRUE(SameText(name, L"uninstall.exe")) << "left behind: " << Narrow(name);
     EXPECT_FALSE(KeyExists(hive_, L"Software\\MozillaPlugins\\" + pluginId_));
     EXPECT_FALSE(KeyExists(hive_, kUninstallKey));
+    EXPECT_TRUE(ReadString(hive_, kRunKey, L"npVistrelBridge").empty()) << "the bridge no longer starts at logon";
     ExpectNoRegistration();
     EXPECT_TRUE(testing_util::IsFile(keptLog_)) << "the user's operation log went";
   }

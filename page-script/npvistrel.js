@@ -1,0 +1,484 @@
+// npvistrel.js: the npVistrel document camera from a current browser, through
+// npvistrel-bridge on this PC (ws://127.0.0.1:47815). The bridge holds the
+// real plug-in; this script gives the page its object:
+//
+//   const plugin = await NpVistrel.connect({ video: document.getElementById("vistrel") });
+//   await plugin.InitDevice();            // every method gives a Promise of
+//   await plugin.StartDevice("0");        // exactly what the plug-in returns
+//
+// and, for pages written for the plug-in, a compatibility mode that puts
+// synchronous methods on the page's <object>/<embed> element
+// (NpVistrel.attach, or <script src="npvistrel.js" data-npvistrel-compat>).
+// The reference: docs/bridge.md; the protocol: docs/bridge-protocol.md.
+//
+// This file is the classic-script build (a global NpVistrel); npvistrel.mjs
+// is the same code as an ES module (built by build.mjs).
+var NpVistrel = (function () {
+  "use strict";
+
+  var DEFAULT_PORT = 47815;
+  var PROTOCOL_VERSIONS = [1];
+  var TROUBLESHOOTING = "docs/bridge.md#troubleshooting";
+  var MIME_TYPE = "application/Halvane";
+  var METHODS = [
+    "InitDevice", "StartDevice", "StopDevice", "ReleaseDevice", "GetDeviceCount", "GetVersion",
+    "SetResolution", "GetResolution", "SetDeviceAngle", "SetCutPageType", "SetColorMode",
+    "SetImagePara", "SetDevicePara", "CaptureImage", "StartRecordingVideo", "StopRecordingVideo",
+    "MakeMultiPageFile", "Merge2Images", "ReadIDCard", "EncodeBase64", "FaceVertify",
+    "RecognizeBarcode", "GetDeviceDetails", "StartLivingRecognize", "InitFingerRecognizer",
+    "ReleaseFingerRecognizer", "CaptureFinger", "MatchFinger", "foo"
+  ];
+  var EVENTS = ["CatchInitFinishedMessage", "CatchGetFaceImage", "CatchButtonMessage",
+                "CatchLivingRecognizeResult"];
+
+  // ---- errors ---------------------------------------------------------------
+
+  // code: "not-running", "refused", "restarted", "disconnected", "protocol",
+  // "script" (the plug-in call failed, as it would throw in a page).
+  function BridgeError(code, message, details) {
+    var error = new Error(message);
+    error.name = "NpVistrelError";
+    error.code = code;
+    if (details) for (var k in details) error[k] = details[k];
+    return error;
+  }
+
+  function notRunning(port, options) {
+    return BridgeError("not-running",
+      "npVistrel bridge is not running on this PC (nothing answers on 127.0.0.1:" + port +
+      "). Start npvistrel-bridge.exe (it starts at logon once installed); see " +
+      (options.troubleshootingUrl || TROUBLESHOOTING), { port: port });
+  }
+
+  function refused(port, options) {
+    return BridgeError("refused",
+      "npVistrel bridge refused this page: its origin " + location.origin +
+      " is not in the counter's AllowedOrigins (site-lock policy), or the page is not served " +
+      "over http(s); see " + (options.troubleshootingUrl || TROUBLESHOOTING),
+      { port: port, origin: location.origin });
+  }
+
+  // ---- values ---------------------------------------------------------------
+
+  function toWire(value) {
+    if (value === undefined) return { type: "undefined" };
+    if (value === null || typeof value === "string" || typeof value === "boolean") return value;
+    if (typeof value === "number") {
+      if (isFinite(value)) return value === Math.floor(value) && Math.abs(value) <= 2147483647
+        ? value : { type: "double", value: value };
+      return { type: "double", value: isNaN(value) ? "NaN" : value > 0 ? "Infinity" : "-Infinity" };
+    }
+    return { type: "object" };  // objects cannot cross: the plug-in gets an empty one
+  }
+
+  function fromWire(typed) {
+    switch (typed.type) {
+      case "undefined": return undefined;
+      case "null": return null;
+      // An object stays in the bridge: the page gets an empty stand-in that
+      // `new` works on, as on the plug-in's PluginType.
+      case "object": return function NpVistrelObject() {};
+      case "double": return typeof typed.value === "string" ? Number(typed.value) : typed.value;
+      default: return typed.value;
+    }
+  }
+
+  function eventArgs(message) {
+    return message.args.map(fromWire);
+  }
+
+  // ---- events ---------------------------------------------------------------
+
+  // As the plug-in raises them: the page's own window.CatchXxx, then a DOM
+  // event of that name on the plug-in object and on its element.
+  function raise(target, element, name, args) {
+    var fn = window[name];
+    if (typeof fn === "function") {
+      try { fn.apply(window, args); } catch (e) { setTimeout(function () { throw e; }, 0); }
+    }
+    var detail = { name: name, args: args };
+    if (target) target.dispatchEvent(new CustomEvent(name, { detail: detail }));
+    if (element) element.dispatchEvent(new CustomEvent("npvistrel:" + name, { detail: detail, bubbles: true }));
+  }
+
+  // ---- video ------------------------------------------------------------------
+
+  // Shows the frames in an <img> inside `container` (or `container` itself
+  // when it is an <img>).
+  function VideoView(container, width, height) {
+    if (container.tagName === "IMG") {
+      this.img = container;
+    } else {
+      this.img = document.createElement("img");
+      this.img.width = width;
+      this.img.height = height;
+      this.img.alt = "npVistrel live video";
+      this.img.className = "npvistrel-video";
+      this.img.style.display = "block";
+      container.appendChild(this.img);
+    }
+    this.url = null;
+    this.frames = 0;
+    this.lastFrame = null;
+  }
+  VideoView.prototype.show = function (buffer) {
+    var view = new DataView(buffer);
+    var headerLength = view.getUint32(0, true);
+    var header = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, 4, headerLength)));
+    var jpeg = new Blob([new Uint8Array(buffer, 4 + headerLength)], { type: "image/jpeg" });
+    var previous = this.url;
+    this.url = URL.createObjectURL(jpeg);
+    this.img.src = this.url;
+    if (previous) URL.revokeObjectURL(previous);
+    this.frames++;
+    header.receivedAt = Date.now();
+    this.lastFrame = header;
+    return header;
+  };
+  VideoView.prototype.close = function () {
+    if (this.url) URL.revokeObjectURL(this.url);
+    this.url = null;
+  };
+
+  // ---- the connection ---------------------------------------------------------
+
+  function socketUrl(port) { return "ws://127.0.0.1:" + port + "/v1/socket"; }
+  function httpUrl(port, path) { return "http://127.0.0.1:" + port + path; }
+
+  // Opens a socket and says hello. Resolves with { socket, hello }.
+  function openSocket(port, options) {
+    return new Promise(function (resolve, reject) {
+      var socket;
+      try { socket = new WebSocket(socketUrl(port)); } catch (e) { reject(notRunning(port, options)); return; }
+      socket.binaryType = "arraybuffer";
+      var opened = false, settled = false;
+      var early = [];  // events that come right after the hello
+      socket.onopen = function () {
+        opened = true;
+        var hello = { type: "hello", versions: PROTOCOL_VERSIONS };
+        if (options.width) hello.width = options.width;
+        if (options.height) hello.height = options.height;
+        socket.send(JSON.stringify(hello));
+      };
+      socket.onmessage = function (m) {
+        if (settled || typeof m.data !== "string") return;
+        var message = JSON.parse(m.data);
+        if (message.type === "hello") {
+          settled = true;
+          resolve({ socket: socket, hello: message, early: early });
+        } else if (message.type === "event") {
+          early.push(message);
+        } else if (message.type === "error") {
+          settled = true;
+          socket.close();
+          reject(BridgeError("protocol", "npVistrel bridge: " + message.message, { bridgeCode: message.code }));
+        }
+      };
+      socket.onclose = function () {
+        if (settled) return;
+        settled = true;
+        if (opened) { reject(BridgeError("disconnected", "npVistrel bridge closed the connection")); return; }
+        // Refused (403) or not there: a request that needs no permission of
+        // the bridge tells the two apart. Any answer means it runs.
+        fetch(httpUrl(port, "/v1/status"), { mode: "no-cors", cache: "no-store" }).then(
+          function () { reject(refused(port, options)); },
+          function () { reject(notRunning(port, options)); });
+      };
+    });
+  }
+
+  function Connection(port, options) {
+    this.port = port;
+    this.options = options;
+    this.nextId = 1;
+    this.pending = {};
+    this.socket = null;
+    this.hello = null;
+    this.target = null;
+    this.element = null;
+    this.video = null;
+    this.watching = false;
+    this.closedByPage = false;
+    this.reconnecting = null;
+  }
+
+  Connection.prototype.attach = function (opened) {
+    var self = this;
+    this.socket = opened.socket;
+    this.hello = opened.hello;
+    this.socket.onmessage = function (m) { self.receive(m.data); };
+    this.socket.onclose = function () { self.lost(); };
+    for (var i = 0; i < opened.early.length; ++i) this.dispatch(opened.early[i]);
+  };
+
+  Connection.prototype.receive = function (data) {
+    if (typeof data !== "string") {
+      if (this.video) {
+        var header = this.video.show(data);
+        if (this.target) this.target.dispatchEvent(new CustomEvent("frame", { detail: header }));
+      }
+      return;
+    }
+    this.dispatch(JSON.parse(data));
+  };
+
+  Connection.prototype.dispatch = function (message) {
+    if (message.type === "event") {
+      raise(this.target, this.element, message.name, eventArgs(message));
+      return;
+    }
+    var waiting = message.id != null ? this.pending[message.id] : undefined;
+    if (!waiting) {
+      if (message.type === "error") console.warn("npVistrel bridge: " + message.message);
+      return;
+    }
+    delete this.pending[message.id];
+    if (message.type === "result") waiting.resolve(fromWire(message.value));
+    else if (message.type === "exception") waiting.reject(BridgeError("script", message.message));
+    else waiting.reject(BridgeError("protocol", "npVistrel bridge: " + message.message, { bridgeCode: message.code }));
+  };
+
+  Connection.prototype.send = function (message) {
+    var self = this;
+    if (!this.socket || this.socket.readyState !== WebSocket.OPEN) {
+      return Promise.reject(this.reconnecting
+        ? BridgeError("disconnected", "npVistrel bridge connection lost; reconnecting")
+        : BridgeError("disconnected", "npVistrel bridge connection is closed"));
+    }
+    message.id = this.nextId++;
+    return new Promise(function (resolve, reject) {
+      self.pending[message.id] = { resolve: resolve, reject: reject };
+      self.socket.send(JSON.stringify(message));
+    });
+  };
+
+  Connection.prototype.lost = function () {
+    var pending = this.pending;
+    this.pending = {};
+    for (var id in pending)
+      pending[id].reject(BridgeError("disconnected", "npVistrel bridge connection lost during the call"));
+    this.socket = null;
+    if (this.closedByPage || this.options.reconnect === false) return;
+    this.reconnect();
+  };
+
+  Connection.prototype.reconnect = function () {
+    var self = this;
+    var previous = this.hello;
+    var delay = this.options.reconnectDelay || 1000;
+    if (this.target) this.target.dispatchEvent(new CustomEvent("disconnect", { detail: {} }));
+    this.reconnecting = new Promise(function (done) {
+      function attempt() {
+        if (self.closedByPage) return done(false);
+        openSocket(self.port, self.options).then(function (opened) {
+          self.attach(opened);
+          self.reconnecting = null;
+          var detail = {
+            instanceRecreated: true,
+            previousInstance: previous && previous.instance,
+            instance: opened.hello.instance,
+            bridgeRestarted: !previous || previous.bridgeStarted !== opened.hello.bridgeStarted
+          };
+          console.warn("npVistrel bridge: reconnected; the plug-in instance was recreated (" +
+                       (detail.bridgeRestarted ? "the bridge restarted" : "the connection was lost") +
+                       "): InitDevice and StartDevice again");
+          if (self.watching) self.send({ type: "watch", video: true }).catch(function () {});
+          if (self.target) self.target.dispatchEvent(new CustomEvent("reconnect", { detail: detail }));
+          done(true);
+        }, function () { setTimeout(attempt, delay); });
+      }
+      setTimeout(attempt, delay);
+    });
+  };
+
+  Connection.prototype.close = function () {
+    this.closedByPage = true;
+    if (this.socket) this.socket.close();
+    if (this.video) this.video.close();
+  };
+
+  // One synchronous call over HTTP, for the compatibility mode: the events
+  // raised during the call are raised first, then the value is returned or
+  // the script error thrown.
+  Connection.prototype.callSync = function (message) {
+    if (!this.hello) throw BridgeError("disconnected", "npVistrel bridge is not connected");
+    message.id = this.nextId++;
+    message.instance = this.hello.instance;
+    message.token = this.hello.token;
+    var request = new XMLHttpRequest();
+    request.open("POST", httpUrl(this.port, "/v1/call"), false);
+    // A plain text body needs no preflight; the bridge checks the Origin.
+    request.setRequestHeader("Content-Type", "text/plain");
+    try {
+      request.send(JSON.stringify(message));
+    } catch (e) {
+      throw BridgeError("not-running", "npVistrel bridge did not answer the call (" + e.message + "); see " +
+                        (this.options.troubleshootingUrl || TROUBLESHOOTING));
+    }
+    var body = JSON.parse(request.responseText);
+    for (var i = 0; i < body.events.length; ++i) this.dispatch(body.events[i]);
+    var answer = body.answer;
+    if (answer.type === "result") return fromWire(answer.value);
+    if (answer.type === "exception") throw BridgeError("script", answer.message);
+    throw BridgeError(answer.code === "no-instance" ? "restarted" : "protocol",
+                      "npVistrel bridge: " + answer.message, { bridgeCode: answer.code });
+  };
+
+  // ---- the Promise mode -------------------------------------------------------
+
+  function makePlugin(connection) {
+    var plugin = new EventTarget();
+    METHODS.forEach(function (name) {
+      plugin[name] = function () {
+        return connection.send({ type: "call", method: name, args: Array.prototype.map.call(arguments, toWire) });
+      };
+    });
+    plugin.callDefault = function () {
+      return connection.send({ type: "callDefault", args: Array.prototype.map.call(arguments, toWire) });
+    };
+    plugin.get = function (property) { return connection.send({ type: "get", property: property }); };
+    plugin.set = function (property, value) {
+      return connection.send({ type: "set", property: property, value: toWire(value) });
+    };
+    Object.defineProperty(plugin, "bar", { get: function () { return plugin.get("bar"); } });
+    Object.defineProperty(plugin, "PluginType", { get: function () { return plugin.get("PluginType"); } });
+    plugin.watchVideo = function (on) {
+      connection.watching = on !== false;
+      return connection.send({ type: "watch", video: connection.watching });
+    };
+    // The virtual camera only: it reports a device event as a camera would
+    // ({ button: 3 }, { face: "C:\\faces\\1.jpg" } or { liveness: 1 }).
+    plugin.simulate = function (what) {
+      var message = { type: "simulate" };
+      for (var k in what) message[k] = what[k];
+      return connection.send(message);
+    };
+    plugin.close = function () { connection.close(); };
+    Object.defineProperty(plugin, "instance", { get: function () { return connection.hello.instance; } });
+    Object.defineProperty(plugin, "origin", { get: function () { return connection.hello.origin; } });
+    Object.defineProperty(plugin, "connected", {
+      get: function () { return !!connection.socket && connection.socket.readyState === WebSocket.OPEN; }
+    });
+    Object.defineProperty(plugin, "video", { get: function () { return connection.video; } });
+    Object.defineProperty(plugin, "reconnecting", { get: function () { return connection.reconnecting; } });
+    connection.target = plugin;
+    return plugin;
+  }
+
+  function resolveElement(element) {
+    if (!element) return null;
+    return typeof element === "string" ? document.getElementById(element) : element;
+  }
+
+  // options: port (47815), video (an element or its id: the live picture
+  // shows there, and frames come only while it is set), width and height
+  // of the plug-in window (640 by 480), reconnect (true), reconnectDelay
+  // (1000 ms), troubleshootingUrl.
+  function connect(options) {
+    options = options || {};
+    var port = options.port || DEFAULT_PORT;
+    var connection = new Connection(port, options);
+    var plugin = makePlugin(connection);
+    var videoElement = resolveElement(options.video);
+    connection.element = videoElement;
+    return openSocket(port, options).then(function (opened) {
+      if (videoElement) {
+        connection.video = new VideoView(videoElement, options.width || 640, options.height || 480);
+        connection.watching = true;
+      }
+      connection.attach(opened);
+      if (connection.watching) return plugin.watchVideo(true).then(function () { return plugin; });
+      return plugin;
+    });
+  }
+
+  // ---- the compatibility mode --------------------------------------------------
+
+  // Puts the plug-in's methods on `element` (an <object>/<embed> of
+  // application/Halvane, or its id) as synchronous calls, shows the live
+  // picture where the element stands and raises the page's events as the
+  // plug-in does. Resolves with the element once connected.
+  function attach(element, options) {
+    options = options || {};
+    element = resolveElement(element);
+    if (!element) return Promise.reject(BridgeError("protocol", "npVistrel: no such element"));
+    var width = options.width || element.width || element.clientWidth || 640;
+    var height = options.height || element.height || element.clientHeight || 480;
+    var settings = {};
+    for (var k in options) settings[k] = options[k];
+    settings.width = +width;
+    settings.height = +height;
+    var port = settings.port || DEFAULT_PORT;
+    var connection = new Connection(port, settings);
+    connection.element = element;
+    connection.target = null;
+    METHODS.forEach(function (name) {
+      element[name] = function () {
+        return connection.callSync({ type: "call", method: name, args: Array.prototype.map.call(arguments, toWire) });
+      };
+    });
+    Object.defineProperty(element, "bar", {
+      configurable: true, get: function () { return connection.callSync({ type: "get", property: "bar" }); },
+      set: function (v) { connection.callSync({ type: "set", property: "bar", value: toWire(v) }); }
+    });
+    Object.defineProperty(element, "PluginType", {
+      configurable: true, get: function () { return connection.callSync({ type: "get", property: "PluginType" }); }
+    });
+    // The live picture where the element stands: an <object> shows its
+    // content when it has no plug-in; an <embed> has none, so the picture
+    // goes beside it.
+    var holder = element;
+    if (element.tagName === "EMBED") {
+      holder = document.createElement("span");
+      element.parentNode.insertBefore(holder, element.nextSibling);
+      element.style.display = "none";
+    } else {
+      while (element.firstChild) element.removeChild(element.firstChild);
+    }
+    connection.video = new VideoView(holder, +width, +height);
+    connection.watching = true;
+    return openSocket(port, settings).then(function (opened) {
+      connection.attach(opened);
+      return connection.send({ type: "watch", video: true });
+    }).then(function () {
+      element.npvistrel = connection;
+      return element;
+    });
+  }
+
+  // Every <object>/<embed> of application/Halvane that no plug-in serves
+  // (none in a browser that has the plug-in registered).
+  function attachAll(options) {
+    if (navigator.mimeTypes && navigator.mimeTypes.namedItem && navigator.mimeTypes.namedItem(MIME_TYPE))
+      return Promise.resolve([]);
+    var found = document.querySelectorAll('object[type="' + MIME_TYPE + '"], embed[type="' + MIME_TYPE + '"]');
+    var all = [];
+    for (var i = 0; i < found.length; ++i)
+      if (typeof found[i].InitDevice === "undefined" || found[i].npvistrel) all.push(attach(found[i], options));
+    return Promise.all(all);
+  }
+
+  if (typeof document !== "undefined" && document.currentScript &&
+      document.currentScript.hasAttribute("data-npvistrel-compat")) {
+    // The port: the script element's data-npvistrel-port, else the page's
+    // address (?npvistrel-port=N), else the default.
+    var fromAddress = /[?&]npvistrel-port=(\d+)/.exec(location.search);
+    var port = Number(document.currentScript.getAttribute("data-npvistrel-port")) ||
+               (fromAddress ? Number(fromAddress[1]) : undefined);
+    var start = function () {
+      attachAll({ port: port }).catch(function (e) { console.error(e.message); });
+    };
+    if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
+    else start();
+  }
+
+  return {
+    connect: connect,
+    attach: attach,
+    attachAll: attachAll,
+    methods: METHODS.slice(),
+    events: EVENTS.slice(),
+    defaultPort: DEFAULT_PORT,
+    version: "3.0.47"
+  };
+})();

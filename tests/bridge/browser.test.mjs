@@ -1,0 +1,242 @@
+// The example pages in Debian's Chromium against npvistrel-bridge under Wine
+// with the virtual camera: every method, every event and the live picture in
+// the Promise mode and in the compatibility mode; eight pages at once; a
+// page closed in the middle of a call; the bridge restarted under a page.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import * as h from "./harness.mjs";
+import { pictureFacts } from "./pixels.mjs";
+
+const port = Number(process.env.BRIDGE_TEST_PORT ?? 47911);
+let bridge, pages, browser;
+
+before(async () => {
+  // Code page 936: the example page's paths are Chinese.
+  bridge = h.startBridge(port, { locale: "zh_CN.UTF-8" });
+  h.makeCardPhotoFolder();
+  h.buildExamplePage();
+  pages = await h.servePages();
+  browser = await h.launchBrowser();
+  await bridge.ready;
+});
+
+after(async () => {
+  await browser?.close();
+  await pages?.close();
+  await bridge?.stop();
+});
+
+function pageUrl(file, folder) {
+  return `${pages.origin}/examples/page/${file}?npvistrel-port=${port}` +
+         (folder ? `&folder=${encodeURIComponent(h.windowsPath(folder))}` : "");
+}
+
+// The live picture shows the camera's scene: a wooden desk with a page.
+async function assertLivePicture(page, selector) {
+  await page.waitForFunction((s) => {
+    const img = document.querySelector(s);
+    return img && img.complete && img.naturalWidth > 0;
+  }, selector, { timeout: 30000 });
+  const natural = await page.$eval(selector, (img) => [img.naturalWidth, img.naturalHeight]);
+  assert.deepEqual(natural, [640, 480], "frames of the plug-in window's size");
+  const facts = await pictureFacts(browser, await page.locator(selector).screenshot());
+  assert.ok(facts.colours > 200, `a picture, not a flat area (${facts.colours} colours)`);
+  assert.ok(facts.brownShare > 0.2, `the desk's wood fills much of it (${facts.brownShare})`);
+}
+
+describe("Promise mode", () => {
+  test("every method answers as the plug-in does, every event arrives, the video shows", async () => {
+    const folder = h.tempFolder("promise");
+    const page = await browser.newPage();
+    await page.goto(pageUrl("bridge.html", folder));
+    await h.waitForOutput(page, (t) => t.includes("connected"));
+    // The codes of the capture the barcode step reads.
+    fs.writeFileSync(path.join(folder, "scan1.jpg.codes"), "QR_CODE https://example.cn/a\n");
+    await page.click("#all");
+    const text = await h.waitForOutput(page, (t) => t.includes("done") || t.includes("error "));
+    const lines = text.split("\n");
+    const answer = (name) => lines.filter((l) => l.startsWith(name + " ")).map((l) => l.slice(name.length + 1));
+    const expected = {
+      InitDevice: ["0"], GetVersion: ['"3.0.47.0"'], GetDeviceCount: ["1"], StartDevice: ["0", "0"],
+      SetResolution: ["0"], SetDeviceAngle: ["0"], SetCutPageType: ["0"], SetColorMode: ["0"],
+      SetImagePara: ["0"], SetDevicePara: ["0"], CaptureImage: ["0", "0"], StartRecordingVideo: ["0"],
+      StopRecordingVideo: ["0"], Merge2Images: ["0"], MakeMultiPageFile: ["0"],
+      StartLivingRecognize: ["0"], InitFingerRecognizer: ["0"], CaptureFinger: ["0", "0"],
+      MatchFinger: ["0"], ReleaseFingerRecognizer: ["undefined"], foo: ["undefined"],
+    };
+    for (const [method, values] of Object.entries(expected)) assert.deepEqual(answer(method), values, method);
+    assert.match(answer("GetResolution")[0], /^\d+ characters$/);
+    assert.match(answer("ReadIDCard")[0], /^\d+ characters$/);
+    assert.match(answer("EncodeBase64")[0], /^\d+ characters$/);
+    assert.match(answer("RecognizeBarcode")[0], /^"\{\\"Barcode\\":\[\{\\"QR_CODE\\":\\"https:\/\/example.cn\/a\\"\}\]\}"$/);
+    assert.match(answer("GetDeviceDetails")[0], /^\d+ characters$/);
+    assert.ok(Number(answer("FaceVertify")[0]) >= 0, "two captures of one scene compare");
+    assert.match(answer("bar")[0], /^\d+$/);
+    assert.deepEqual([answer("PluginType")[0], answer("default call")[0]],
+                     ["function", "default method return val"]);
+    for (const file of ["merged.jpg", "pages.pdf", "counter.avi", "card.jpg", "finger1.dat"])
+      assert.ok(fs.existsSync(path.join(folder, file)), `${file} was written`);
+
+    await page.click("#button");
+    await page.click("#face");
+    const events = await h.waitForOutput(page, (t) =>
+      ["CatchInitFinishedMessage", "CatchButtonMessage 3", "CatchGetFaceImage", "CatchLivingRecognizeResult 1"]
+        .every((e) => t.includes("event " + e)));
+    assert.ok(events.includes(`event CatchGetFaceImage ${h.windowsPath(folder)}\\scan1.jpg`));
+    // Events also come as DOM events on the object.
+    const domEvent = await page.evaluate(async (p) => {
+      const plugin = await NpVistrel.connect({ port: p });
+      const seen = new Promise((resolve) => plugin.addEventListener("CatchButtonMessage",
+        (e) => resolve(e.detail.args)));
+      await plugin.InitDevice();
+      await plugin.StartDevice("0");
+      await plugin.simulate({ button: 7 });
+      const args = await seen;
+      plugin.close();
+      return args;
+    }, port);
+    assert.deepEqual(domEvent, [7]);
+    await assertLivePicture(page, "#vistrel img");
+    await page.close();
+  });
+
+  test("a call's events arrive before its answer, and script errors reject", async () => {
+    const page = await browser.newPage();
+    await page.goto(`${pages.origin}/examples/page/bridge.html?npvistrel-port=${port}`);
+    const result = await page.evaluate(async (p) => {
+      const order = [];
+      const plugin = await NpVistrel.connect({ port: p });
+      plugin.addEventListener("CatchButtonMessage", () => order.push("event"));
+      await plugin.InitDevice();
+      await plugin.StartDevice("0");
+      await plugin.simulate({ button: 1 }).then(() => order.push("answer"));
+      let error = null;
+      await plugin.get("nothing").then((v) => order.push(String(v)));
+      try { await plugin.set("PluginType", 1); } catch (e) { error = { code: e.code, message: e.message }; }
+      plugin.close();
+      return { order, error };
+    }, port);
+    assert.deepEqual(result.order, ["event", "answer", "undefined"]);
+    assert.equal(result.error.code, "script");
+    assert.match(result.error.message, /PluginType/);
+    await page.close();
+  });
+});
+
+describe("compatibility mode", () => {
+  test("the plug-in's own example page runs unchanged on synchronous calls", async () => {
+    const folder = h.tempFolder("compat");
+    const page = await browser.newPage();
+    await page.goto(pageUrl("index.html", folder));
+    // The page starts the camera from CatchInitFinishedMessage, as with the plug-in.
+    await h.waitForOutput(page, (t) => t.includes("StartDevice: 0 (success)") && t.includes("SetDevicePara"));
+    const clicks = ["capture", "base64", "face", "details", "idcard", "record-start", "record-stop",
+                    "merge", "living", "finger-open", "finger-capture", "finger-match", "finger-close",
+                    "multipage", "diagnostics"];
+    // A second image for the merge and the face comparison.
+    const second = await page.evaluate((file) => document.getElementById("vistrel").CaptureImage("0", file),
+                                       h.windowsPath(path.join(folder, "scan2.jpg")));
+    assert.equal(second, 0);
+    for (const id of clicks) await page.click("#" + id);
+    // (The diagnostics end in calling the element itself, which only a
+    // plug-in can take: the page's last line there is bar's.)
+    const text = await h.waitForOutput(page, (t) => t.includes("Liveness: a live person") && /bar \d+, then/.test(t));
+    for (const line of ["npVistrel 3.0.47.0, devices: 1", "CaptureImage: 0 (success)", "EncodeBase64: ",
+                        "StartRecordingVideo: 0 (success)", "StopRecordingVideo: 0 (success)",
+                        "Merge2Images: 0 (success)", "InitFingerRecognizer: 0 (success)",
+                        "CaptureFinger: 0 (success)", "ReleaseFingerRecognizer done",
+                        "MakeMultiPageFile: 0 (success)"])
+      assert.ok(text.includes(line), `${line}\n---\n${text}`);
+    assert.ok(!text.includes("EncodeBase64: could not encode"), text);
+    assert.match(text, /FaceVertify: similarity \d+/);
+    const [, first, then] = /bar (\d+), then (\d+)/.exec(text);
+    assert.equal(Number(then), Number(first) + 5, "bar grows by 5 at every read");
+    assert.match(text, /王小明|SMITH/);
+    // A device button: the page's CatchButtonMessage captures, synchronously.
+    await page.evaluate(() => document.getElementById("vistrel").npvistrel.send({ type: "simulate", button: 5 }));
+    await h.waitForOutput(page, (t) => t.includes("Device button 5"));
+    await assertLivePicture(page, "#vistrel img");
+    await page.close();
+  });
+});
+
+describe("many pages", () => {
+  test("eight pages at once keep their own instance and events", async () => {
+    const opened = await Promise.all(Array.from({ length: 8 }, async () => {
+      const page = await browser.newPage();
+      await page.goto(`${pages.origin}/examples/page/bridge.html?npvistrel-port=${port}`);
+      await h.waitForOutput(page, (t) => t.includes("connected"));
+      return page;
+    }));
+    const results = await Promise.all(opened.map((page, i) => page.evaluate(async ({ p, i }) => {
+      const plugin = await NpVistrel.connect({ port: p });
+      const events = [];
+      plugin.addEventListener("CatchInitFinishedMessage", () => events.push("init"));
+      const values = [];
+      for (let k = 0; k < 20; ++k) values.push(await plugin.foo(i, k));
+      const version = await plugin.GetVersion();
+      const instance = plugin.instance;
+      plugin.close();
+      return { instance, version, undefinedAnswers: values.filter((v) => v === undefined).length };
+    }, { p: port, i })));
+    assert.equal(new Set(results.map((r) => r.instance)).size, 8, "eight instances");
+    for (const r of results) assert.equal(r.undefinedAnswers, 20);
+    // Each page got its own first paint.
+    for (const page of opened) assert.ok((await page.textContent("#output")).includes("event CatchInitFinishedMessage"));
+    await Promise.all(opened.map((page) => page.close()));
+  });
+
+  test("a page closed in the middle of a call leaves the bridge serving", async () => {
+    const folder = h.tempFolder("midcall");
+    fs.writeFileSync(path.join(folder, "big.bin"), Buffer.alloc(8 << 20, 7));
+    const page = await browser.newPage();
+    await page.goto(`${pages.origin}/examples/page/bridge.html?npvistrel-port=${port}`);
+    await h.waitForOutput(page, (t) => t.includes("connected"));
+    const closing = page.evaluate(async ({ p, file }) => {
+      const plugin = await NpVistrel.connect({ port: p });
+      await plugin.InitDevice();
+      plugin.EncodeBase64(file);  // not awaited: the page goes meanwhile
+      return plugin.instance;
+    }, { p: port, file: h.windowsPath(path.join(folder, "big.bin")) });
+    const instance = await closing;
+    await page.close();
+    const next = await browser.newPage();
+    await next.goto(`${pages.origin}/examples/page/bridge.html?npvistrel-port=${port}`);
+    const version = await next.evaluate(async (p) => {
+      const plugin = await NpVistrel.connect({ port: p });
+      await plugin.InitDevice();
+      return plugin.GetVersion();
+    }, port);
+    assert.equal(version, "3.0.47.0");
+    const start = Date.now();
+    while (!h.bridgeLog().some((l) => l.includes(`instance ${instance} destroyed`))) {
+      assert.ok(Date.now() - start < 20000, "the closed page's instance was destroyed");
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+    await next.close();
+  });
+
+  test("the bridge restarted under a connected page: it reconnects with a new instance", async () => {
+    const page = await browser.newPage();
+    await page.goto(`${pages.origin}/examples/page/bridge.html?npvistrel-port=${port}`);
+    await h.waitForOutput(page, (t) => t.includes("connected"));
+    await bridge.stop();
+    const during = await page.evaluate(async (p) => {
+      window.__plugin = await NpVistrel.connect({ port: p, reconnectDelay: 500 }).catch((e) => e.code);
+      return typeof window.__plugin === "string" ? window.__plugin : "connected";
+    }, port);
+    assert.equal(during, "not-running");
+    bridge = h.startBridge(port, { locale: "zh_CN.UTF-8" });
+    await bridge.ready;
+    const text = await h.waitForOutput(page, (t) => t.includes("reconnected: the plug-in instance was recreated"), 60000);
+    assert.ok(text);
+    const answer = await page.evaluate(async (p) => {
+      const plugin = await NpVistrel.connect({ port: p });
+      return plugin.InitDevice();
+    }, port);
+    assert.equal(answer, 0);
+    await page.close();
+  });
+});

@@ -1,0 +1,130 @@
+// What the bridge's browser tests share: the bridge under Wine, a web server
+// for the pages on the loopback interface, and Debian's Chromium driven by
+// playwright-core (never a browser of its own).
+import { spawn, execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..");
+export const build = path.resolve(process.env.VISTREL_BUILD ?? path.join(root, "build"));
+export const prefix = path.join(build, "wineprefix");
+
+// A Linux path as Wine's Z: drive shows it.
+export function windowsPath(linuxPath) {
+  return "Z:" + path.resolve(linuxPath).replace(/\//g, "\\");
+}
+
+export function tempFolder(name) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), `npvistrel-${name}-`));
+}
+
+// Starts npvistrel-bridge.exe on `port`; resolves once it listens.
+export function startBridge(port, { locale = "en_US.UTF-8", extraArgs = [], env = {} } = {}) {
+  const child = spawn(path.join(root, "tests", "wine-run"),
+    [prefix, locale, path.join(build, "bin", "npvistrel-bridge.exe"), "--port", String(port), ...extraArgs],
+    { env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  const exited = new Promise((resolve) => child.on("exit", (code) => resolve(code)));
+  const ready = new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`the bridge did not start in time:\n${output}`)), 60000);
+    child.stdout.on("data", (chunk) => {
+      output += chunk;
+      if (/listening on 127\.0\.0\.1:/.test(output)) { clearTimeout(timer); resolve(); }
+    });
+    child.stderr.on("data", (chunk) => { output += chunk; });
+    exited.then((code) => { clearTimeout(timer); reject(new Error(`the bridge exited (${code}):\n${output}`)); });
+  });
+  return {
+    child, ready, exited,
+    output: () => output,
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+      await exited;
+    },
+  };
+}
+
+// The lines of the bridge's own log (all days), from the prefix's profile.
+export function bridgeLog() {
+  const users = path.join(prefix, "drive_c", "users");
+  let text = "";
+  for (const user of fs.readdirSync(users)) {
+    const folder = path.join(users, user, "npVistrelLog");
+    if (!fs.existsSync(folder)) continue;
+    for (const file of fs.readdirSync(folder).filter((f) => /^bridge-\d{8}\.log$/.test(f)).sort())
+      text += fs.readFileSync(path.join(folder, file), "utf8");
+  }
+  return text.split(/\r?\n/).filter((line) => line !== "");
+}
+
+// Compiles the example page's script (examples/page/out/, as its index.html
+// expects) with the pinned TypeScript compiler.
+export function buildExamplePage() {
+  execFileSync(process.execPath, [path.join(root, "node_modules", "typescript", "bin", "tsc"), "-p",
+                                  path.join(root, "examples", "page")], { stdio: "inherit" });
+}
+
+// The folder QelTemp of every user's temporary folder in the prefix, where
+// ReadIDCard("") puts the card's photo (the plug-in does not make it).
+export function makeCardPhotoFolder() {
+  const users = path.join(prefix, "drive_c", "users");
+  for (const user of fs.readdirSync(users)) {
+    for (const temp of [path.join(users, user, "AppData", "Local", "Temp"), path.join(users, user, "Temp")])
+      if (fs.existsSync(temp)) fs.mkdirSync(path.join(temp, "QelTemp"), { recursive: true });
+  }
+}
+
+const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8",
+                ".mjs": "text/javascript; charset=utf-8", ".css": "text/css" };
+
+// Serves the repository's files (examples/, page-script/) on 127.0.0.1.
+export async function servePages() {
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, "http://x");
+    const file = path.join(root, decodeURIComponent(url.pathname));
+    if (!file.startsWith(root) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { "Content-Type": types[path.extname(file)] ?? "application/octet-stream" });
+    fs.createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { port: server.address().port, origin: `http://127.0.0.1:${server.address().port}`,
+           close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+function chromiumPath() {
+  for (const name of ["chromium", "chromium-browser"]) {
+    try {
+      return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
+    } catch { /* the next name */ }
+  }
+  throw new Error("no chromium on PATH: scripts/setup installs Debian's");
+}
+
+// Headless Chromium; `hostRules` maps names to addresses (for pages of
+// another origin served here).
+export async function launchBrowser({ hostRules } = {}) {
+  const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  if (hostRules) args.push(`--host-resolver-rules=${hostRules}`);
+  return chromium.launch({ executablePath: chromiumPath(), args });
+}
+
+// Waits until `predicate(text of #output)` holds; fails with the text.
+export async function waitForOutput(page, predicate, timeout = 60000) {
+  const start = Date.now();
+  for (;;) {
+    const text = await page.textContent("#output");
+    if (predicate(text)) return text;
+    if (Date.now() - start > timeout) throw new Error(`the page's output never matched:\n${text}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}

@@ -1,0 +1,156 @@
+// TypeScript declarations of npvistrel.js, the page script that reaches the
+// npVistrel plug-in through npvistrel-bridge from a current browser. For a
+// classic script list this file in the tsconfig's "files" (a global
+// NpVistrel); an ES module imports the package "npvistrel". The plug-in's
+// own declarations (types/npvistrel.d.ts) give the methods' arguments and
+// results: here each method returns a Promise of exactly that.
+
+/// <reference path="npvistrel.d.ts" />
+
+declare namespace NpVistrel {
+  /** Why connect or a call failed: error.code tells. */
+  interface BridgeError extends Error {
+    name: "NpVistrelError";
+    /**
+     * "not-running": nothing answers on the port (the message has the
+     *   troubleshooting link); "refused": the bridge refused this page's
+     *   origin (site-lock policy) or its Host; "disconnected": the connection
+     *   was lost (the bridge stopped or restarted: it reconnects by itself);
+     *   "restarted": a synchronous call found its instance gone;
+     *   "protocol": the bridge did not take the message; "script": the
+     *   plug-in call failed, as it throws in a page.
+     */
+    code: "not-running" | "refused" | "disconnected" | "restarted" | "protocol" | "script";
+    /** The bridge's error code, for "protocol" and "restarted". */
+    bridgeCode?: string;
+  }
+
+  interface ConnectOptions {
+    /** The bridge's port: 47815 unless the counter set BridgePort. */
+    port?: number;
+    /**
+     * Where the live picture shows: an element (an <img> is used as it is;
+     * into another element an <img> is put) or its id. Frames come only
+     * while this is set.
+     */
+    video?: HTMLElement | string;
+    /** The plug-in window's size, as the element's would be (640 by 480). */
+    width?: number;
+    height?: number;
+    /** Reconnect after the bridge went away (true). */
+    reconnect?: boolean;
+    /** Milliseconds between reconnection attempts (1000). */
+    reconnectDelay?: number;
+    /** Where the error messages send the reader. */
+    troubleshootingUrl?: string;
+  }
+
+  /** A method of the plug-in, giving a Promise of what the plug-in returns. */
+  type Async<F> = F extends (...args: infer A) => infer R ? (...args: A) => Promise<R> : never;
+
+  type DeviceMethodName = Exclude<keyof Plugin, "bar" | "PluginType">;
+
+  /** What a frame of the live video carried. */
+  interface FrameInfo {
+    type: "frame";
+    sequence: number;
+    width: number;
+    height: number;
+    /** When the bridge read the window, ms since 1970. */
+    drawnAt: number;
+    /** When the page received it, ms since 1970. */
+    receivedAt: number;
+  }
+
+  interface PageEventDetail {
+    name: PageEventName;
+    args: unknown[];
+  }
+
+  type PageEventName =
+    | "CatchInitFinishedMessage"
+    | "CatchGetFaceImage"
+    | "CatchButtonMessage"
+    | "CatchLivingRecognizeResult";
+
+  interface ReconnectDetail {
+    /** Always true: the new connection has a new plug-in instance. */
+    instanceRecreated: true;
+    previousInstance?: string;
+    instance: string;
+    /** The bridge process is another one than before. */
+    bridgeRestarted: boolean;
+  }
+
+  interface BridgePluginEventMap {
+    CatchInitFinishedMessage: CustomEvent<PageEventDetail>;
+    CatchGetFaceImage: CustomEvent<PageEventDetail>;
+    CatchButtonMessage: CustomEvent<PageEventDetail>;
+    CatchLivingRecognizeResult: CustomEvent<PageEventDetail>;
+    frame: CustomEvent<FrameInfo>;
+    disconnect: CustomEvent<{}>;
+    reconnect: CustomEvent<ReconnectDetail>;
+  }
+
+  /**
+   * The plug-in's object through the bridge: the 28 methods (and foo) give
+   * Promises; the page events call window.CatchXxx as the plug-in does and
+   * are dispatched on this object as DOM events of the same names.
+   */
+  type BridgePlugin = { [M in Exclude<DeviceMethodName, "foo">]: Async<Plugin[M]> } & {
+    foo(...args: unknown[]): Promise<undefined>;
+    /** Reads of the plug-in's properties. */
+    readonly bar: Promise<number>;
+    readonly PluginType: Promise<object>;
+    /** The object called as a function: Promise of "default method return val". */
+    callDefault(...args: unknown[]): Promise<string>;
+    get(property: string): Promise<unknown>;
+    set(property: string, value: unknown): Promise<unknown>;
+    /** Starts (true) or stops (false) the frames of the live video. */
+    watchVideo(on?: boolean): Promise<undefined>;
+    /**
+     * The virtual camera only (the simulator as SDK): it reports a device
+     * event as a camera would. Rejects with "protocol" under the vendor's SDK.
+     */
+    simulate(what: { button: number } | { face: string } | { liveness: number }): Promise<undefined>;
+    close(): void;
+    readonly instance: string;
+    readonly origin: string;
+    readonly connected: boolean;
+    /** Settles when a reconnection in progress is over; null when none is. */
+    readonly reconnecting: Promise<boolean> | null;
+    readonly video: { img: HTMLImageElement; frames: number; lastFrame: FrameInfo | null } | null;
+    addEventListener<K extends keyof BridgePluginEventMap>(
+      type: K, listener: (event: BridgePluginEventMap[K]) => void): void;
+  } & EventTarget;
+
+  /** Connects to the bridge: one plug-in instance for this connection. */
+  function connect(options?: ConnectOptions): Promise<BridgePlugin>;
+
+  /**
+   * The compatibility mode: the plug-in's methods on the element as
+   * synchronous calls (synchronous HTTP to the bridge), for pages written
+   * for the plug-in.
+   */
+  function attach(element: HTMLObjectElement | HTMLEmbedElement | string,
+                  options?: ConnectOptions): Promise<PluginElement>;
+  /** attach for every <object>/<embed> of application/Halvane without a plug-in. */
+  function attachAll(options?: ConnectOptions): Promise<PluginElement[]>;
+
+  const methods: readonly string[];
+  const events: readonly PageEventName[];
+  const defaultPort: number;
+  const version: string;
+}
+
+declare module "npvistrel" {
+  export const connect: typeof NpVistrel.connect;
+  export const attach: typeof NpVistrel.attach;
+  export const attachAll: typeof NpVistrel.attachAll;
+  export const methods: typeof NpVistrel.methods;
+  export const events: typeof NpVistrel.events;
+  export const defaultPort: typeof NpVistrel.defaultPort;
+  export const version: typeof NpVistrel.version;
+  const NpVistrelModule: typeof NpVistrel;
+  export default NpVistrelModule;
+}
