@@ -85,51 +85,74 @@ async function servePage() {
            close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
-async function measure(browser, pageUrl, locale, file) {
+// Runs `work` against a bridge and an echo end of its own, started afresh.
+async function withEnds(locale, work) {
   const [bridgePort, echoPort] = [await freePort(), await freePort()];
   const bridge = h.startBridge(bridgePort, { locale });
   const echo = startEcho(echoPort, locale);
-  const page = await browser.newPage();
   try {
     await Promise.all([bridge.ready, echo.ready]);
+    return await work({ bridgePort, echoPort });
+  } finally {
+    await Promise.all([bridge.stop(), echo.stop()]);
+  }
+}
+
+function middle(values) {
+  return [...values].sort((a, b) => a - b)[values.length >> 1];
+}
+
+const us = (ms) => `${(ms * 1000).toFixed(0)} us`;
+
+async function measure(browser, pageUrl, locale, file) {
+  console.log(`bridge, code page ${codePages[locale] ?? "?"} (${locale})`);
+  const page = await browser.newPage();
+  try {
     await page.goto(pageUrl);
-    console.log(`bridge, code page ${codePages[locale] ?? "?"} (${locale})`);
 
-    const trips = await page.evaluate((o) => window.bench.roundTrips(o),
-                                      { port: bridgePort, echoPort, blocks: 10, perBlock: 100, warmUp: 100 });
-    if (trips.version !== "3.0.47.0") throw new Error(`GetVersion gave ${JSON.stringify(trips.version)}`);
-    console.log(`  GetVersion round trip: bridge ${(trips.bridge * 1000).toFixed(0)} us, bare echo ` +
-                `${(trips.bare * 1000).toFixed(0)} us (median of ${trips.calls} each` +
-                `${trips.isolated ? "" : "; the page's clock reads to 0.1 ms only"})`);
-    report("GetVersion through the bridge / bare WebSocket echo", trips.bridge / trips.bare,
-           goals.roundTrip);
-    console.log(`  the echo by way of a window thread, as a call goes (the two hand-overs alone): ` +
-                `${(trips.handedOver * 1000).toFixed(0)} us, ${(trips.handedOver / trips.bare).toFixed(3)} ` +
-                `times the bare echo`);
+    // In rounds, each with ends of their own: now and then a process of
+    // either end runs all its life at about half the speed of the others
+    // (its network thread wakes slowly), and one such process must not
+    // decide the figure.
+    const rounds = [];
+    for (let round = 1; round <= 3; ++round) {
+      const trips = await withEnds(locale, ({ bridgePort, echoPort }) => page.evaluate(
+        (o) => window.bench.roundTrips(o), { port: bridgePort, echoPort, blocks: 10, perBlock: 100, warmUp: 100 }));
+      if (trips.version !== "3.0.47.0") throw new Error(`GetVersion gave ${JSON.stringify(trips.version)}`);
+      console.log(`  GetVersion round trip, round ${round}: bridge ${us(trips.bridge)}, bare echo ${us(trips.bare)}, ` +
+                  `echo by way of a window thread ${us(trips.handedOver)} (median of ${trips.calls} each` +
+                  `${trips.isolated ? "" : "; the page's clock reads to 0.1 ms only"})`);
+      rounds.push(trips);
+    }
+    report("GetVersion through the bridge / bare WebSocket echo (middle round)",
+           middle(rounds.map((t) => t.bridge / t.bare)), goals.roundTrip);
+    console.log(`  the two thread hand-overs alone (the echo by way of a window thread of the bridge's kind): ` +
+                `${middle(rounds.map((t) => t.handedOver / t.bare)).toFixed(3)} times the bare echo`);
 
-    const big = await page.evaluate((o) => window.bench.bigResult(o),
-                                    { port: bridgePort, echoPort, file: h.windowsPath(file),
-                                      length: base64Length, runs: 5 });
-    if (big.lengths.length !== 1 || big.lengths[0] !== base64Length)
-      throw new Error(`the texts were not all ${base64Length} characters long: ${big.lengths}`);
-    console.log(`  20 MiB text: EncodeBase64 of 15 MiB through the bridge ${big.bridge.toFixed(0)} ms, ` +
-                `one raw message ${big.bare.toFixed(0)} ms (median of ${big.runs} each)`);
-    report("20 MiB EncodeBase64 result / one raw 20 MiB WebSocket message", big.bridge / big.bare,
-           goals.bigResult);
+    await withEnds(locale, async ({ bridgePort, echoPort }) => {
+      const big = await page.evaluate((o) => window.bench.bigResult(o),
+                                      { port: bridgePort, echoPort, file: h.windowsPath(file),
+                                        length: base64Length, runs: 5 });
+      if (big.lengths.length !== 1 || big.lengths[0] !== base64Length)
+        throw new Error(`the texts were not all ${base64Length} characters long: ${big.lengths}`);
+      console.log(`  20 MiB text: EncodeBase64 of 15 MiB through the bridge ${big.bridge.toFixed(0)} ms, ` +
+                  `one raw message ${big.bare.toFixed(0)} ms (median of ${big.runs} each)`);
+      report("20 MiB EncodeBase64 result / one raw 20 MiB WebSocket message", big.bridge / big.bare,
+             goals.bigResult);
 
-    const video = await page.evaluate((o) => window.bench.video(o),
-                                      { port: bridgePort, width: 640, height: 480, settle: 1.5, seconds: 5 });
-    if (video.started !== 0 || video.sizes.join() !== "640x480")
-      throw new Error(`no 640x480 video: StartDevice ${video.started}, frames of ${video.sizes.join(", ")}`);
-    console.log(`  video 640x480: ${video.frames} frames in ${video.span.toFixed(2)} s` +
-                ` (${video.skipped} replaced before they were sent)`);
-    report("video frames a second at 640x480, as the page receives them", video.perSecond,
-           goals.framesPerSecond, true);
-    console.log(`  window read to frame at the page: median ${video.delayMedian.toFixed(1)} ms, ` +
-                `95th percentile ${video.delay95.toFixed(1)} ms`);
+      const video = await page.evaluate((o) => window.bench.video(o),
+                                        { port: bridgePort, width: 640, height: 480, settle: 1.5, seconds: 5 });
+      if (video.started !== 0 || video.sizes.join() !== "640x480")
+        throw new Error(`no 640x480 video: StartDevice ${video.started}, frames of ${video.sizes.join(", ")}`);
+      console.log(`  video 640x480: ${video.frames} frames in ${video.span.toFixed(2)} s` +
+                  ` (${video.skipped} replaced before they were sent)`);
+      report("video frames a second at 640x480, as the page receives them", video.perSecond,
+             goals.framesPerSecond, true);
+      console.log(`  window read to frame at the page: median ${video.delayMedian.toFixed(1)} ms, ` +
+                  `95th percentile ${video.delay95.toFixed(1)} ms`);
+    });
   } finally {
     await page.close();
-    await Promise.all([bridge.stop(), echo.stop()]);
   }
 }
 
