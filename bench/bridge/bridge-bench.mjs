@@ -18,6 +18,13 @@ const base64Length = 20 << 20;  // what EncodeBase64 of a 15 MiB file gives
 const goals = { roundTrip: 1.5, bigResult: 2, framesPerSecond: 25 };
 let allMet = true;
 
+// The Wine processes started here go with this process, however it ends:
+// left behind, they would keep the prefix's Wine server, and its desktop,
+// for whatever runs next in the prefix.
+const started = new Set();
+process.on("exit", () => { for (const child of started) child.kill("SIGKILL"); });
+for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) process.on(signal, () => process.exit(2));
+
 function report(what, figure, goal, atLeast = false) {
   const met = atLeast ? figure >= goal : figure <= goal;
   allMet &&= met;
@@ -40,6 +47,7 @@ function startEcho(port, locale) {
   const child = spawn(path.join(h.root, "tests", "wine-run"),
     [h.prefix, locale, path.join(h.build, "bin", "bench_bridge_echo.exe"), "--port", String(port)],
     { stdio: ["ignore", "pipe", "pipe"] });
+  started.add(child);
   let output = "";
   const exited = new Promise((resolve) => child.on("exit", resolve));
   const ready = new Promise((resolve, reject) => {
@@ -89,6 +97,7 @@ async function servePage() {
 async function withEnds(locale, work) {
   const [bridgePort, echoPort] = [await freePort(), await freePort()];
   const bridge = h.startBridge(bridgePort, { locale });
+  started.add(bridge.child);
   const echo = startEcho(echoPort, locale);
   try {
     await Promise.all([bridge.ready, echo.ready]);
@@ -157,6 +166,9 @@ async function measure(browser, pageUrl, locale, file) {
 }
 
 async function main() {
+  // Without one the bridge's windows go to a desktop of no display, and so
+  // would those of every later program in the prefix while its Wine server runs.
+  if (!process.env.DISPLAY) throw new Error("no display: bench/bridge/run starts one");
   for (const name of ["npvistrel-bridge.exe", "bench_bridge_echo.exe"]) {
     if (!fs.existsSync(path.join(h.build, "bin", name)))
       throw new Error(`${name} is not built in ${h.build}: scripts/build first`);
