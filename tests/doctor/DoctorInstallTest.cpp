@@ -152,11 +152,14 @@ TEST_F(DoctorInstallTest, ChecksTheInstallationThenItsRemoval) {
   EXPECT_EQ(json["findings"].size(), findings.size());
 
   // Inside a session: the check-up, and the session goes on.
-  const ConsoleRun session = RunConsole({}, ":doctor no-device\r\nplugin.GetVersion()\r\n");
+  const ConsoleRun session = RunConsole({}, ":doctor no-device\r\nplugin.InitDevice()\r\n");
   EXPECT_EQ(session.exitCode, 0u) << session.output;
   EXPECT_TRUE(Has(session.lines, "plug-in examined: ")) << session.output;
   EXPECT_TRUE(Has(FindingLines(session.lines), "ok       registration, in use: "));
-  EXPECT_TRUE(Has(session.lines, "\"3.0.47.0\"")) << session.output;
+  const auto next = std::find(session.lines.begin(), session.lines.end(), "> plugin.InitDevice()");
+  ASSERT_NE(next, session.lines.end()) << session.output;
+  ASSERT_NE(next + 1, session.lines.end());
+  EXPECT_EQ(*(next + 1), "0") << session.output;
 
   ASSERT_NO_FATAL_FAILURE(Uninstall());
   const ConsoleRun after = RunConsole({L"--doctor", L"--no-device"});

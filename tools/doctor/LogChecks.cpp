@@ -146,9 +146,9 @@ void CheckLastFailure(FindingList& findings, const std::wstring& folder) {
         if (WriterOf(lines[k]) == writer) before.insert(before.begin(), TextOf(lines[k]));
       std::string found = Utf8(*file) + ": " + lines[i];
       if (!before.empty()) {
-        found += " (after:";
-        for (const std::string& line : before) found += " " + line + " |";
-        found.back() = ')';
+        std::string after;
+        for (const std::string& line : before) after += (after.empty() ? "" : " | ") + line;
+        found += " (after: " + after + ")";
       }
       if (*file == today)
         findings.Warning("last failure", found,
