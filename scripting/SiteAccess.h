@@ -17,6 +17,9 @@ struct SiteAccess {
   policy::SiteLockPolicy policy;
   policy::OriginStanding standing = policy::OriginStanding::kRefused;
   bool refusalLogged = false;
+  // The question is on screen: the dialog's message loop may run page
+  // events that call in again, and those wait for no second dialog.
+  bool asking = false;
 };
 
 // The record of a live instance, set at NPP_New before any object is made

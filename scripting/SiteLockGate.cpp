@@ -48,8 +48,11 @@ void LogPolicyProblems(const SiteAccess& access) {
 bool AdmitPage(SiteAccess& access, HWND owner) {
   LogPolicyProblems(access);
   if (access.standing == policy::OriginStanding::kAsk) {
+    if (access.asking) return false;  // refused until the user has answered
+    access.asking = true;
     const policy::DialogAnswer answer = policy::AskAboutOrigin(
         owner, access.origin, policy::MayRememberAllowance(access.policy));
+    access.asking = false;
     switch (answer) {
       case policy::DialogAnswer::kAllowAlways:
         policy::RememberAnswer(access.policy, access.origin, true);

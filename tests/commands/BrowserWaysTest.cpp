@@ -5,8 +5,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "tests/commands/CommandFixture.h"
+#include "tests/support/WindowPixels.h"
 
 namespace {
 
@@ -91,6 +93,41 @@ TEST_F(BrowserWays, ADeviceContextIsNotTakenForAWindowAndTheLogSaysSoOnce) {
   ASSERT_FALSE(starts.empty());
   EXPECT_EQ(starts.back(), L"Qel_StartDevice(0, 0x00000000)");
   element.Destroy();
+}
+
+// What the page shows after StopDevice and after ReleaseDevice: no frame
+// that could pass for live video, but a dark picture that stays still.
+TEST_F(BrowserWays, TheVideoGoesDarkWhenTheCameraStopsOrIsReleased) {
+  const auto darkShare = [](const std::vector<std::uint32_t>& pixels) {
+    size_t dark = 0;
+    for (std::uint32_t p : pixels)
+      dark += ((p >> 16) & 0xFF) < 48 && ((p >> 8) & 0xFF) < 48 && (p & 0xFF) < 48 ? 1 : 0;
+    return pixels.empty() ? 0.0 : static_cast<double>(dark) / pixels.size();
+  };
+  const auto waitFor = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 200; ++i) {
+      host::InstanceHost::PumpMessages();
+      if (done()) return true;
+      Sleep(10);
+    }
+    return false;
+  };
+  for (const char* stop : {"StopDevice", "ReleaseDevice"}) {
+    SCOPED_TRACE(stop);
+    ASSERT_EQ(Call("InitDevice").number, 0);
+    ASSERT_EQ(CallWithTexts("StartDevice", {"0"}).number, 0);
+    const HWND window = instance->Window();
+    ASSERT_TRUE(waitFor([&] { return darkShare(testing_util::WindowPixels(window)) < 0.5; }))
+        << "no live picture to begin with";
+    std::string(stop) == "StopDevice" ? CallWithTexts(stop, {"0"}) : Call(stop);
+    std::vector<std::uint32_t> stopped;
+    EXPECT_TRUE(waitFor([&] {
+      stopped = testing_util::WindowPixels(window);
+      return darkShare(stopped) > 0.9;
+    })) << "the last frame stays as if live";
+    PumpFor(200);
+    EXPECT_EQ(testing_util::WindowPixels(window), stopped) << "the stopped picture moves";
+  }
 }
 
 // Objects that a page keeps after removing the element keep answering, but

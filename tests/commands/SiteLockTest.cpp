@@ -246,6 +246,18 @@ TEST_F(SiteLock, RelativePathsReachTheSdkAsFullPathsInTheCapturesFolder) {
   EXPECT_TRUE(testing_util::IsFolder(profile / L"npVistrelCaptures"));
 }
 
+// The question's dialog of this process (test programs of both code pages
+// run at once on one desktop); null while there is none.
+HWND FindOwnDialog() {
+  for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, policy::kAskDialogTitle); w != nullptr;
+       w = FindWindowExW(nullptr, w, nullptr, policy::kAskDialogTitle)) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(w, &process);
+    if (process == GetCurrentProcessId()) return w;
+  }
+  return nullptr;
+}
+
 // Presses one of the dialog's buttons (or Enter) from another thread while
 // the call waits in the dialog, if a dialog comes within waitMs.
 class DialogAnswerer {
@@ -254,7 +266,7 @@ class DialogAnswerer {
     thread_ = std::thread([this, button, byEnter, waitMs] {
       const DWORD start = GetTickCount();
       while (GetTickCount() - start < waitMs) {
-        HWND dialog = FindWindowW(nullptr, policy::kAskDialogTitle);
+        HWND dialog = FindOwnDialog();
         if (dialog != nullptr && IsWindowVisible(dialog)) {
           owner = GetWindow(dialog, GW_OWNER);
           allowAlwaysEnabled = IsWindowEnabled(GetDlgItem(dialog, policy::kAllowAlwaysButton));
@@ -321,6 +333,40 @@ TEST_F(SiteLock, TheUserIsAskedOnceAndTheAnswersThatAreKeptStay) {
     again.Join();
     EXPECT_EQ(again.seen, c.askedAgain ? 1 : 0);
   }
+}
+
+// While the question is on screen, the dialog's message loop still runs
+// page events; a page function that calls in then is refused, not asked a
+// second time.
+TEST_F(SiteLock, ACallFromAPageEventWhileAskingIsRefusedWithoutASecondDialog) {
+  ScratchRegistry registry;
+  ScratchRegistry::SetDword(kMachine, policy::kSettingsKey, L"AskUnlistedOrigins", 1);
+  Page page(browser, module, "https://reentrant.example/");
+  page.page.DefineFunction("CatchButtonMessage");
+  std::vector<int> inner;
+  page.page.SetCallListener([&](const std::string& function, const host::RecordedCall&) {
+    if (function == "CatchButtonMessage") inner.push_back(page.Call("GetDeviceCount").number);
+  });
+  ASSERT_TRUE(page.Open(browser));
+  const HWND window = page.element.Window();
+  std::thread presser([window] {
+    HWND dialog = nullptr;
+    for (int i = 0; i < 250 && (dialog == nullptr || !IsWindowVisible(dialog)); ++i) {
+      Sleep(20);
+      dialog = FindOwnDialog();
+    }
+    if (dialog == nullptr) return;
+    SendMessageW(window, 50001, 7, 0);  // the camera's button, handled under the dialog
+    Sleep(300);                          // a second dialog would be up by now
+    for (HWND d = FindOwnDialog(); d != nullptr;
+         d = FindOwnDialog()) {
+      PostMessageW(GetDlgItem(d, policy::kAllowOnceButton), BM_CLICK, 0, 0);
+      Sleep(300);
+    }
+  });
+  EXPECT_EQ(page.Call("GetDeviceCount").number, 1);
+  presser.join();
+  EXPECT_EQ(inner, std::vector<int>{-6});
 }
 
 TEST_F(SiteLock, UnderGroupPolicyAnAllowanceIsNotKept) {

@@ -9,9 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/Browser.h"
-#include "host/PluginModule.h"
 #include "host/PluginRegistry.h"
+#include "tests/installer/PluginChecks.h"
 #include "tests/installer/WindowsTools.h"
 #include "tests/util/TempFolder.h"
 
@@ -22,13 +21,7 @@ using namespace installer_testing;
 const wchar_t kMimeType[] = L"application/Halvane";
 const wchar_t kUninstallKey[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\npVistrel";
-const wchar_t kShippedFiles[][24] = {L"npVistrel.dll", L"Scribe.dll", L"QelCameraInterface.dll"};
 const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-#if VISTREL_SHIPS_VIRTUAL_CAMERA
-const wchar_t kSdkName[] = L"virtual camera";
-#else
-const wchar_t kSdkName[] = L"vendor's camera SDK";
-#endif
 
 std::wstring SetupProgram() {
   std::string relative = VISTREL_SETUP_RELATIVE;
@@ -39,8 +32,6 @@ std::wstring SetupProgram() {
 bool Contains(const std::wstring& text, const std::wstring& piece) {
   return text.find(piece) != std::wstring::npos;
 }
-
-std::string Narrow(const std::wstring& text) { return testing_util::ToAnsi(text); }
 
 class InstallerTest : public ::testing::Test {
  protected:
@@ -86,63 +77,22 @@ class InstallerTest : public ::testing::Test {
     EXPECT_TRUE(testing_util::IsFile(folder + L"\\npvistrel-bridge.exe"));
   }
 
-  // The registration a browser reads, in the hive of the install mode only.
+  // The registration a browser reads, in the hive of the install mode only,
+  // and the installer's own Uninstall entry there.
   void ExpectRegistration() {
-    host::RegisteredPlugin found;
-    ASSERT_TRUE(host::FindRegisteredPlugin(kMimeType, &found));
-    pluginId_ = found.id;
-    EXPECT_EQ(found.hive, hive_);
-    EXPECT_TRUE(SameText(found.path, folder_ + L"\\npVistrel.dll")) << Narrow(found.path);
-    EXPECT_EQ(found.id.find(L'@'), 0u) << "plug-in IDs have the form @domain/name";
-
-    const std::wstring key = L"Software\\MozillaPlugins\\" + found.id;
-    EXPECT_TRUE(Contains(ReadString(hive_, key, L"Description"), kSdkName));
-    EXPECT_EQ(ReadString(hive_, key, L"ProductName"), L"npVistrel");
-    EXPECT_FALSE(ReadString(hive_, key, L"Vendor").empty());
-    EXPECT_EQ(ReadString(hive_, key, L"Version"), L"3.0.47.0");
+    pluginId_ = installer_testing::ExpectRegistration(hive_, folder_);
     // The bridge starts at the user's logon, from the install folder.
     EXPECT_TRUE(SameText(ReadString(hive_, kRunKey, L"npVistrelBridge"),
                          L"\"" + folder_ + L"\\npvistrel-bridge.exe\""))
         << Narrow(ReadString(hive_, kRunKey, L"npVistrelBridge"));
-    const std::wstring mime = key + L"\\MimeTypes\\application/Halvane";
-    EXPECT_EQ(ReadString(hive_, mime, L"Suffixes"), L"rts");
-    EXPECT_FALSE(ReadString(hive_, mime, L"Description").empty());
-
     EXPECT_TRUE(SameText(ReadString(hive_, kUninstallKey, L"InstallLocation"), folder_));
-    EXPECT_TRUE(Contains(ReadString(hive_, kUninstallKey, L"DisplayName"), kSdkName));
-
+    EXPECT_TRUE(Contains(ReadString(hive_, kUninstallKey, L"DisplayName"), ShippedSdkName()));
     const HKEY otherHive = hive_ == HKEY_CURRENT_USER ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-    EXPECT_FALSE(KeyExists(otherHive, key));
     EXPECT_FALSE(KeyExists(otherHive, kUninstallKey));
   }
 
-  // Found through the registry and loaded as a browser loads it, with the
-  // DLLs it needs from the install folder, not from beside this program.
   void ExpectPluginLoadsFromRegistration() {
-    host::RegisteredPlugin found;
-    ASSERT_TRUE(host::FindRegisteredPlugin(kMimeType, &found));
-    {
-      host::Browser browser;
-      host::PluginModule module;
-      std::string error;
-      ASSERT_TRUE(module.Load(found.path, &error)) << error;
-      const WORD expected[4] = {3, 0, 47, 0};
-      EXPECT_TRUE(std::equal(expected, expected + 4, module.VersionInfo().fileVersion));
-      EXPECT_EQ(module.VersionInfo().fileVersionText, "3, 0, 47, 0");
-      EXPECT_EQ(module.VersionInfo().mimeType, "application/Halvane");
-      for (const wchar_t* file : kShippedFiles)
-        EXPECT_TRUE(SameText(LoadedModuleFolder(file), folder_))
-            << Narrow(file) << " from " << Narrow(LoadedModuleFolder(file));
-      const bool simulator =
-          GetProcAddress(GetModuleHandleW(L"QelCameraInterface.dll"), "QelSim_Reset") != nullptr;
-      EXPECT_EQ(simulator, VISTREL_SHIPS_VIRTUAL_CAMERA != 0) << "the other camera SDK shipped";
-
-      ASSERT_EQ(module.GetEntryPoints(), NPERR_NO_ERROR);
-      ASSERT_EQ(module.Initialize(browser), NPERR_NO_ERROR);
-      EXPECT_EQ(module.Shutdown(), NPERR_NO_ERROR);
-      EXPECT_EQ(browser.Problems(), "");
-    }
-    ASSERT_EQ(GetModuleHandleW(L"npVistrel.dll"), nullptr) << "still loaded: cannot uninstall";
+    installer_testing::ExpectPluginLoadsFromRegistration(folder_, ShipsVirtualCamera());
   }
 
   // Runs the uninstaller the way the Uninstall entry names it. _?= keeps it
@@ -158,8 +108,7 @@ class InstallerTest : public ::testing::Test {
     EXPECT_FALSE(KeyExists(hive_, L"Software\\MozillaPlugins\\" + pluginId_));
     EXPECT_FALSE(KeyExists(hive_, kUninstallKey));
     EXPECT_TRUE(ReadString(hive_, kRunKey, L"npVistrelBridge").empty()) << "the bridge no longer starts at logon";
-    host::RegisteredPlugin found;
-    EXPECT_FALSE(host::FindRegisteredPlugin(kMimeType, &found)) << Narrow(found.path);
+    ExpectNoRegistration();
     EXPECT_TRUE(testing_util::IsFile(keptLog_)) << "the user's operation log went";
   }
 

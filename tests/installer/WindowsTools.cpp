@@ -1,5 +1,7 @@
 #include "tests/installer/WindowsTools.h"
 
+#include <cwchar>
+
 namespace installer_testing {
 
 long RunAndWait(const std::wstring& commandLine) {
@@ -111,6 +113,27 @@ void DeleteTree(HKEY hive, const std::wstring& key) {
   RegDeleteTreeW(opened, nullptr);
   RegCloseKey(opened);
   RegDeleteKeyExW(hive, key.c_str(), kView32, 0);
+}
+
+bool ValueExists(HKEY hive, const std::wstring& key, const wchar_t* name) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(hive, key.c_str(), 0, KEY_READ | kView32, &opened) != ERROR_SUCCESS)
+    return false;
+  const LONG status = RegGetValueW(opened, nullptr, name, RRF_RT_ANY, nullptr, nullptr, nullptr);
+  RegCloseKey(opened);
+  return status == ERROR_SUCCESS;
+}
+
+bool WriteString(HKEY hive, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
+  HKEY opened = nullptr;
+  if (RegCreateKeyExW(hive, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | kView32, nullptr, &opened,
+                      nullptr) != ERROR_SUCCESS)
+    return false;
+  const LONG status =
+      RegSetValueExW(opened, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(opened);
+  return status == ERROR_SUCCESS;
 }
 
 std::vector<std::wstring> FolderEntries(const std::wstring& folder) {

@@ -32,6 +32,8 @@ std::vector<std::wstring> ReadMultiString(HKEY hive, const std::wstring& key, co
 // A REG_DWORD; ~0 when missing or of another type.
 DWORD ReadDword(HKEY hive, const std::wstring& key, const wchar_t* name);
 void WriteDword(HKEY hive, const std::wstring& key, const wchar_t* name, DWORD value);
+bool ValueExists(HKEY hive, const std::wstring& key, const wchar_t* name);
+bool WriteString(HKEY hive, const std::wstring& key, const wchar_t* name, const std::wstring& value);
 
 // Names of the files and folders in a folder ("." and ".." left out).
 std::vector<std::wstring> FolderEntries(const std::wstring& folder);
