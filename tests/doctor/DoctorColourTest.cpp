@@ -73,7 +73,13 @@ std::wstring Text(const std::vector<Cell>& row, size_t from, size_t count) {
 }
 
 TEST(DoctorOnAConsole, ColoursEachVerdictAndNothingElse) {
+  // Its report goes into a profile of its own.
+  testing_util::TempFolder profile;
+  wchar_t saved[MAX_PATH] = {};
+  const std::wstring savedProfile(saved, GetEnvironmentVariableW(L"USERPROFILE", saved, MAX_PATH));
+  SetEnvironmentVariableW(L"USERPROFILE", profile.path().c_str());
   const std::vector<std::vector<Cell>> rows = RunOnAConsole(L"--doctor --no-device");
+  SetEnvironmentVariableW(L"USERPROFILE", savedProfile.empty() ? nullptr : savedProfile.c_str());
   ASSERT_FALSE(rows.empty()) << "no console to be had";
   const WORD plain = rows[0][0].attributes & 0x0F;
   const struct {
