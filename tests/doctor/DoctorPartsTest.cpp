@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/doctor/DoctorFixture.h"
+#include "tools/doctor/FileChecks.h"
 #include "tools/doctor/LogChecks.h"
 #include "tools/doctor/PeImage.h"
 #include "tools/doctor/ReportFiles.h"
@@ -188,6 +189,44 @@ TEST(ReportFiles, TextAndJsonTwinsLandInTheLogFolderOrElseInTemp) {
     DeleteFileW(written.textPath.c_str());
     DeleteFileW(written.jsonPath.c_str());
   }
+}
+
+}  // namespace
+
+namespace {
+
+const doctor::Finding* SignaturesOf(const std::wstring& folder,
+                                    std::vector<doctor::Finding>* findings) {
+  doctor::ExaminedPlugin plugin;
+  plugin.path = folder + L"\\npVistrel.dll";
+  plugin.how = "a signed copy";
+  doctor::CheckFiles(plugin, *findings);
+  for (const doctor::Finding& f : *findings)
+    if (f.check == "signatures") return &f;
+  return nullptr;
+}
+
+// Copies signed with a throwaway certificate (tests/doctor/sign-copies):
+// each is seen as signed, whatever the system makes of the certificate; a
+// file changed after signing is a fault.
+TEST(Signatures, SignedCopiesAndOneChangedAfterSigning) {
+  const std::wstring copies = TestProgramFolder() + L"\\doctor-signed";
+  std::vector<doctor::Finding> signedFindings, tamperedFindings;
+  const doctor::Finding* valid = SignaturesOf(copies + L"\\signed", &signedFindings);
+  ASSERT_NE(valid, nullptr) << "no signed copies: doctor.sign_copies did not run";
+  EXPECT_NE(valid->verdict, doctor::Verdict::kFault) << valid->found;
+  for (const char* file : {"npVistrel.dll signed", "Scribe.dll signed",
+                           "QelCameraInterface.dll signed"})
+    EXPECT_NE(valid->found.find(file), std::string::npos) << valid->found;
+  EXPECT_EQ(valid->found.find("not signed"), std::string::npos) << valid->found;
+  EXPECT_EQ(valid->found.find("changed"), std::string::npos) << valid->found;
+
+  const doctor::Finding* tampered = SignaturesOf(copies + L"\\tampered", &tamperedFindings);
+  ASSERT_NE(tampered, nullptr);
+  EXPECT_EQ(tampered->verdict, doctor::Verdict::kFault) << tampered->found;
+  EXPECT_NE(tampered->found.find("Scribe.dll signed, but the file was changed after signing"),
+            std::string::npos)
+      << tampered->found;
 }
 
 }  // namespace
