@@ -1,11 +1,10 @@
 // The verdicts in colour when the doctor writes to a console window, and
 // plain text when its output is redirected (ConsoleRun's pipe elsewhere).
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/doctor/DoctorFixture.h"
 
@@ -23,9 +22,9 @@ std::vector<std::vector<Cell>> RunOnAConsole(const std::wstring& arguments) {
   FreeConsole();
   if (!AllocConsole()) return rows;
   SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
-  const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                    OPEN_EXISTING, 0, nullptr);
+  const HANDLE screen =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inheritable, OPEN_EXISTING, 0, nullptr);
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (screen == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(screen, &info)) {
     FreeConsole();
@@ -33,8 +32,8 @@ std::vector<std::vector<Cell>> RunOnAConsole(const std::wstring& arguments) {
   }
   // Room for the whole report.
   SetConsoleScreenBufferSize(screen, COORD{info.dwSize.X, 400});
-  std::wstring command = L"\"" + doctor_testing::TestProgramFolder() +
-                         L"\\npvistrel-console.exe\" " + arguments;
+  std::wstring command =
+      L"\"" + doctor_testing::TestProgramFolder() + L"\\npvistrel-console.exe\" " + arguments;
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -52,8 +51,8 @@ std::vector<std::vector<Cell>> RunOnAConsole(const std::wstring& arguments) {
       std::vector<wchar_t> text(static_cast<size_t>(info.dwSize.X));
       std::vector<WORD> attributes(text.size());
       DWORD read = 0;
-      ReadConsoleOutputCharacterW(screen, text.data(), static_cast<DWORD>(text.size()),
-                                  COORD{0, y}, &read);
+      ReadConsoleOutputCharacterW(screen, text.data(), static_cast<DWORD>(text.size()), COORD{0, y},
+                                  &read);
       ReadConsoleOutputAttribute(screen, attributes.data(), static_cast<DWORD>(attributes.size()),
                                  COORD{0, y}, &read);
       std::vector<Cell> row;

@@ -1,5 +1,6 @@
 #include "tests/doctor/DoctorFixture.h"
 
+// winsock2.h before windows.h, which would bring the old winsock.h.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -11,8 +12,8 @@ const wchar_t kListedOrigin[] = L"https://counter.bank.example";
 
 namespace {
 
-const wchar_t* const kShippedFiles[] = {L"npVistrel.dll", L"Scribe.dll",
-                                        L"QelCameraInterface.dll", L"npvistrel-bridge.exe"};
+const wchar_t* const kShippedFiles[] = {L"npVistrel.dll", L"Scribe.dll", L"QelCameraInterface.dll",
+                                        L"npvistrel-bridge.exe"};
 
 void SetString(HKEY hive, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
   testing_util::ScratchRegistry::SetString(hive, key.c_str(), name, value);
@@ -54,7 +55,8 @@ void CleanInstall::Register(HKEY hive, const std::wstring& software, const std::
                             const std::wstring& dllPath) {
   const std::wstring key = software + L"\\MozillaPlugins\\" + id;
   SetString(hive, key, L"Path", dllPath);
-  SetString(hive, key, L"Description", L"npVistrel document camera plug-in, with the virtual camera");
+  SetString(hive, key, L"Description",
+            L"npVistrel document camera plug-in, with the virtual camera");
   SetString(hive, key, L"ProductName", L"npVistrel");
   SetString(hive, key, L"Vendor", L"npVistrel");
   SetString(hive, key, L"Version", L"3.0.47.0");

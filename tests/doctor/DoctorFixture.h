@@ -18,8 +18,8 @@
 
 namespace doctor_testing {
 
-extern const wchar_t kPluginId[];    // @npvistrel.example/npVistrel
-extern const wchar_t kPolicyKey[];   // Software\npVistrel
+extern const wchar_t kPluginId[];   // @npvistrel.example/npVistrel
+extern const wchar_t kPolicyKey[];  // Software\npVistrel
 extern const wchar_t kListedOrigin[];
 
 // HKCU and both views of HKLM as a 64-bit Windows keeps them, seen without

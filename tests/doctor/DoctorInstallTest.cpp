@@ -3,15 +3,14 @@
 // the report files are the printed lines), inside a session (:doctor), and
 // after the uninstaller removed it (the missing registration is a fault and
 // the exit code says so).
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "host/PluginRegistry.h"
 #include "host/TextUtf8.h"
@@ -30,7 +29,8 @@ const wchar_t kUninstallKey[] =
 std::wstring SetupProgram() {
   std::string relative = VISTREL_SETUP_RELATIVE;
   std::replace(relative.begin(), relative.end(), '/', '\\');
-  return installer_testing::ProgramFolder() + L"\\" + std::wstring(relative.begin(), relative.end());
+  return installer_testing::ProgramFolder() + L"\\" +
+         std::wstring(relative.begin(), relative.end());
 }
 
 bool StartsWith(const std::string& text, const std::string& start) {
@@ -86,7 +86,8 @@ class DoctorInstallTest : public ::testing::Test {
     if (installed_) Uninstall();
     RemoveRegistrations();
     testing_util::RemoveTree(folder_);
-    SetEnvironmentVariableW(L"USERPROFILE", savedProfile_.empty() ? nullptr : savedProfile_.c_str());
+    SetEnvironmentVariableW(L"USERPROFILE",
+                            savedProfile_.empty() ? nullptr : savedProfile_.c_str());
   }
 
   void Uninstall() {
@@ -121,20 +122,22 @@ TEST_F(DoctorInstallTest, ChecksTheInstallationThenItsRemoval) {
   EXPECT_EQ(NotOk(findings),
             (std::set<std::string>{"warning bridge, running", "warning files, signatures"}))
       << run.output;
-  EXPECT_TRUE(Has(findings, "ok       registration, in use: HKCU\\Software\\MozillaPlugins\\"
-                            "@npvistrel.example/npVistrel, " + plugin))
+  EXPECT_TRUE(Has(findings,
+                  "ok       registration, in use: HKCU\\Software\\MozillaPlugins\\"
+                  "@npvistrel.example/npVistrel, " +
+                      plugin))
       << run.output;
   EXPECT_TRUE(Has(findings, "ok       site lock, allowed origins: https://counter.bank.example"));
-  EXPECT_TRUE(Has(findings, "ok       bridge, autostart: HKCU\\Software\\Microsoft\\Windows\\"
-                            "CurrentVersion\\Run\\npVistrelBridge = \"" +
-                                host::WideToUtf8(folder_) + "\\npvistrel-bridge.exe\""));
+  EXPECT_TRUE(Has(findings,
+                  "ok       bridge, autostart: HKCU\\Software\\Microsoft\\Windows\\"
+                  "CurrentVersion\\Run\\npVistrelBridge = \"" +
+                      host::WideToUtf8(folder_) + "\\npvistrel-bridge.exe\""));
   EXPECT_TRUE(Has(findings, "ok       device, GetDeviceCount: 1 camera(s)"));
 
   // The report files: what was printed, and its JSON twin.
   const std::string written = "report written to ";
-  const auto where = std::find_if(run.lines.begin(), run.lines.end(), [&](const std::string& l) {
-    return StartsWith(l, written);
-  });
+  const auto where = std::find_if(run.lines.begin(), run.lines.end(),
+                                  [&](const std::string& l) { return StartsWith(l, written); });
   ASSERT_NE(where, run.lines.end()) << run.output;
   const std::string paths = where->substr(written.size());
   const std::string textPath = paths.substr(0, paths.find(" and "));
@@ -142,7 +145,8 @@ TEST_F(DoctorInstallTest, ChecksTheInstallationThenItsRemoval) {
   EXPECT_EQ(textPath.rfind(host::WideToUtf8(profile_.path()) + "\\npVistrelLog\\doctor-", 0), 0u);
   const std::string text = testing_util::ReadBytes(host::Utf8ToWide(textPath));
   Lines textLines;
-  for (size_t start = 3, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+  for (size_t start = 3, end; (end = text.find("\r\n", start)) != std::string::npos;
+       start = end + 2)
     textLines.push_back(text.substr(start, end - start));
   EXPECT_EQ(FindingLines(textLines), findings);
   const nlohmann::json json =
@@ -164,8 +168,9 @@ TEST_F(DoctorInstallTest, ChecksTheInstallationThenItsRemoval) {
   ASSERT_NO_FATAL_FAILURE(Uninstall());
   const ConsoleRun after = RunConsole({L"--doctor", L"--no-device"});
   EXPECT_EQ(after.exitCode, 1u) << after.output;
-  EXPECT_TRUE(Has(FindingLines(after.lines),
-                  "fault    registration, entries: no MozillaPlugins entry for application/Halvane"))
+  EXPECT_TRUE(
+      Has(FindingLines(after.lines),
+          "fault    registration, entries: no MozillaPlugins entry for application/Halvane"))
       << after.output;
 }
 

@@ -1,14 +1,13 @@
 // The doctor's parts that the fault table does not show one by one: the
 // executable reader against the build's real DLLs and damaged files, the
 // operation log's last failure, and the two report files.
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "tests/doctor/DoctorFixture.h"
 #include "tools/doctor/FileChecks.h"
@@ -20,7 +19,8 @@ namespace {
 
 using doctor_testing::TestProgramFolder;
 
-// The names of the SDK's .def (commands/sdk/, copied beside the test), undecorated as the DLL exports them.
+// The names of the SDK's .def (commands/sdk/, copied beside the test), undecorated as the DLL
+// exports them.
 std::vector<std::string> SdkNamesOfTheDefFile() {
   std::vector<std::string> names;
   std::istringstream def(testing_util::ReadBytes(
@@ -51,8 +51,8 @@ TEST(PeImage, ReadsThePluginsImportsAndExports) {
   EXPECT_FALSE(plugin.hasCertificate);
 
   doctor::PeImage simulator, lacking;
-  ASSERT_TRUE(doctor::ReadPeImage(TestProgramFolder() + L"\\QelCameraInterface.dll", &simulator,
-                                  &error));
+  ASSERT_TRUE(
+      doctor::ReadPeImage(TestProgramFolder() + L"\\QelCameraInterface.dll", &simulator, &error));
   EXPECT_TRUE(doctor::MissingExports(plugin, "QelCameraInterface.dll", simulator).empty());
   ASSERT_TRUE(doctor::ReadPeImage(
       TestProgramFolder() + L"\\doctor-lacking-export\\QelCameraInterface.dll", &lacking, &error));
@@ -98,7 +98,8 @@ TEST(OperationLog, FailureLinesAreToldFromOthers) {
       {u8"StartDevice：启动设备成功", false},
       {u8"InitDevice：初始化设备成功，当前版本号 3.0.47.0", false},
   };
-  for (const auto& line : lines) EXPECT_EQ(doctor::IsFailureLine(line.text), line.failure) << line.text;
+  for (const auto& line : lines)
+    EXPECT_EQ(doctor::IsFailureLine(line.text), line.failure) << line.text;
 }
 
 std::string TodayName() {
@@ -124,13 +125,15 @@ TEST(OperationLog, ShowsTheLastFailureWithItsWritersLinesBefore) {
   ASSERT_TRUE(testing_util::WriteBytes(folder / (today + L".log"), log));
   std::vector<doctor::Finding> findings;
   EXPECT_TRUE(doctor::CheckOperationLog(folder.path(), findings));
-  const auto last = std::find_if(findings.begin(), findings.end(),
-                                 [](const doctor::Finding& f) { return f.check == "last failure"; });
+  const auto last = std::find_if(findings.begin(), findings.end(), [](const doctor::Finding& f) {
+    return f.check == "last failure";
+  });
   ASSERT_NE(last, findings.end());
   EXPECT_EQ(last->verdict, doctor::Verdict::kWarning);
-  EXPECT_EQ(last->found, TodayName() +
-                             u8".log: 2026-01-05 09:00:01.200 [1:2] StartDevice：启动设备失败(Error-4) "
-                             u8"(after: StartDevice：准备启动设备 (null))");
+  EXPECT_EQ(last->found,
+            TodayName() +
+                u8".log: 2026-01-05 09:00:01.200 [1:2] StartDevice：启动设备失败(Error-4) "
+                u8"(after: StartDevice：准备启动设备 (null))");
   const auto size = std::find_if(findings.begin(), findings.end(),
                                  [](const doctor::Finding& f) { return f.check == "today"; });
   ASSERT_NE(size, findings.end());
@@ -215,8 +218,8 @@ TEST(Signatures, SignedCopiesAndOneChangedAfterSigning) {
   const doctor::Finding* valid = SignaturesOf(copies + L"\\signed", &signedFindings);
   ASSERT_NE(valid, nullptr) << "no signed copies: doctor.sign_copies did not run";
   EXPECT_NE(valid->verdict, doctor::Verdict::kFault) << valid->found;
-  for (const char* file : {"npVistrel.dll signed", "Scribe.dll signed",
-                           "QelCameraInterface.dll signed"})
+  for (const char* file :
+       {"npVistrel.dll signed", "Scribe.dll signed", "QelCameraInterface.dll signed"})
     EXPECT_NE(valid->found.find(file), std::string::npos) << valid->found;
   EXPECT_EQ(valid->found.find("not signed"), std::string::npos) << valid->found;
   EXPECT_EQ(valid->found.find("changed"), std::string::npos) << valid->found;

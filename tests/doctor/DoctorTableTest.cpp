@@ -1,5 +1,6 @@
 // The doctor on a clean installation, then with one fault at a time, each
 // from a table: the fault's own line, no fault besides it, and the exit code.
+// winsock2.h before windows.h, which would bring the old winsock.h.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -58,8 +59,8 @@ class Listener : public Held {
 class RunningBridge : public Held {
  public:
   RunningBridge(const std::wstring& folder, uint16_t port) {
-    std::wstring command = L"\"" + folder + L"\\npvistrel-bridge.exe\" --port " +
-                           std::to_wstring(port);
+    std::wstring command =
+        L"\"" + folder + L"\\npvistrel-bridge.exe\" --port " + std::to_wstring(port);
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -145,8 +146,8 @@ const FaultCase kCases[] = {
      "registration", "Path", Verdict::kFault, "\\gone\\npVistrel.dll, which does not exist", 1},
     {"TwoRegistrations",
      [](CleanInstall& install) {
-       CleanInstall::Register(HKEY_LOCAL_MACHINE, L"Software\\WOW6432Node", L"@old.example/npVistrel",
-                              install.PluginPath());
+       CleanInstall::Register(HKEY_LOCAL_MACHINE, L"Software\\WOW6432Node",
+                              L"@old.example/npVistrel", install.PluginPath());
        return Nothing();
      },
      "registration", "duplicates", Verdict::kFault,
@@ -186,8 +187,8 @@ const FaultCase kCases[] = {
        EXPECT_TRUE(listener->Listening());
        return listener;
      },
-     "bridge", "port held", Verdict::kFault,
-     "of the loopback address is held by another program", 1},
+     "bridge", "port held", Verdict::kFault, "of the loopback address is held by another program",
+     1},
     {"BridgeRunning",
      [](CleanInstall& install) -> std::unique_ptr<Held> {
        auto bridge = std::make_unique<RunningBridge>(install.Folder(), install.BridgePort());
@@ -213,11 +214,11 @@ TEST_P(DoctorFaultTest, GivesItsOwnLineAndExitCode) {
       c.verdict == Verdict::kFault ? std::set<std::string>{key} : std::set<std::string>{};
   EXPECT_EQ(faults, expectedFaults);
 
-  const auto line = std::find_if(report.findings.begin(), report.findings.end(),
-                                 [&](const Finding& f) {
-                                   return Key(f) == key && f.verdict == c.verdict &&
-                                          f.found.find(c.piece) != std::string::npos;
-                                 });
+  const auto line =
+      std::find_if(report.findings.begin(), report.findings.end(), [&](const Finding& f) {
+        return Key(f) == key && f.verdict == c.verdict &&
+               f.found.find(c.piece) != std::string::npos;
+      });
   EXPECT_NE(line, report.findings.end()) << "no " << doctor::VerdictName(c.verdict) << " line "
                                          << key << " with \"" << c.piece << "\"";
   if (line != report.findings.end() && c.verdict != Verdict::kOk) {

@@ -3,7 +3,10 @@
 // winsock2.h before windows.h, which would bring the old winsock.h.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
 #include <windows.h>
+
+// After windows.h, whose types it uses.
 #include <iphlpapi.h>
 
 #include <memory>
@@ -209,15 +212,16 @@ void CheckAutostart(FindingList& findings, const std::wstring& pluginFolder,
       findings.Fault("autostart", where + ", which does not exist",
                      "run the installer again, or delete the value");
     else if (_wcsicmp(FolderOf(program).c_str(), pluginFolder.c_str()) != 0)
-      findings.Warning("autostart", where + ", not beside the plug-in in use (" +
-                                        Utf8(pluginFolder) + ")",
+      findings.Warning("autostart",
+                       where + ", not beside the plug-in in use (" + Utf8(pluginFolder) + ")",
                        "remove the older copy, or run the installer again");
     else
       findings.Ok("autostart", where);
   }
   if (!found)
-    findings.Warning("autostart", "no Run value npVistrelBridge: the bridge does not start at "
-                                  "logon",
+    findings.Warning("autostart",
+                     "no Run value npVistrelBridge: the bridge does not start at "
+                     "logon",
                      "run the installer again, or add the value (docs/bridge.md)");
 }
 
@@ -242,8 +246,7 @@ void CheckBridge(const policy::SiteLockPolicy& policy, const std::wstring& plugi
   }
   const Port port = ReadPort(policy);
   if (!port.problem.empty())
-    findings.Warning("port", port.problem + ": the bridge takes " +
-                                 std::to_string(port.number),
+    findings.Warning("port", port.problem + ": the bridge takes " + std::to_string(port.number),
                      "write BridgePort as a REG_DWORD from 1 to 65535, or delete it");
   else
     findings.Ok("port", std::to_string(port.number) + " (" + port.source + ")");

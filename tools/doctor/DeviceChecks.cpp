@@ -53,8 +53,7 @@ void RunCalls(console::PluginSession& session, const std::string& pageAddress,
                      "pages (AllowLocalPages 1)");
     return;
   } else if (initCode == kSdkDidNotStart) {
-    findings.Fault("InitDevice",
-                   "100: the camera SDK did not initialise",
+    findings.Fault("InitDevice", "100: the camera SDK did not initialise",
                    "check the camera's cable and driver (does the maker's own tool see it?), "
                    "that no other program or page holds it, and that the vendor's SDK files "
                    "are beside npVistrel.dll");
@@ -120,8 +119,10 @@ void CheckDevice(const std::wstring& pluginPath, const std::string& pageAddress,
   RunCalls(session, pageAddress, findings);
   const std::string problems = session.Close();
   if (!problems.empty())
-    findings.Warning("references", "the browser host found references or blocks leaked or "
-                                   "released twice: " + problems,
+    findings.Warning("references",
+                     "the browser host found references or blocks leaked or "
+                     "released twice: " +
+                         problems,
                      "report it with this file attached: it is the plug-in's fault");
 }
 

@@ -41,13 +41,14 @@ struct DllFile {
 // A DLL the plug-in imports from, beside it: there, a PE image, and
 // exporting every name the plug-in imports from it.
 DllFile CheckDependency(FindingList& findings, const std::wstring& folder, const wchar_t* name,
-                         const PeImage& plugin, const char* todo) {
+                        const PeImage& plugin, const char* todo) {
   DllFile file;
   file.path = folder + L"\\" + name;
   const std::string label = Utf8(name);
   if (!IsFile(file.path)) {
-    findings.Fault(label, "not beside npVistrel.dll in " + Utf8(folder) +
-                              ": the plug-in does not load, or takes another copy from the PATH",
+    findings.Fault(label,
+                   "not beside npVistrel.dll in " + Utf8(folder) +
+                       ": the plug-in does not load, or takes another copy from the PATH",
                    todo);
     return file;
   }
@@ -61,8 +62,9 @@ DllFile CheckDependency(FindingList& findings, const std::wstring& folder, const
   if (!missing.empty()) {
     findings.Fault(label,
                    Utf8(file.path) + " (" + VersionText(file.path) + ") lacks " +
-                       NameList(missing) + ", which npVistrel.dll imports: the plug-in does not "
-                                           "load",
+                       NameList(missing) +
+                       ", which npVistrel.dll imports: the plug-in does not "
+                       "load",
                    todo);
     return file;
   }
@@ -142,8 +144,9 @@ void CheckFiles(const ExaminedPlugin& plugin, std::vector<Finding>& all) {
   main.read = true;
   host::PluginVersionInfo info;
   if (!host::ReadPluginVersionInfo(plugin.path, &info, &error)) {
-    findings.Fault("npVistrel.dll", where + ": its version resource cannot be read (" + error +
-                                        "), so browsers do not register it",
+    findings.Fault("npVistrel.dll",
+                   where + ": its version resource cannot be read (" + error +
+                       "), so browsers do not register it",
                    kReinstall);
   } else {
     findings.Ok("npVistrel.dll", where + ", " + VersionText(plugin.path) + ", MIME type " +

@@ -14,8 +14,8 @@ extern const wchar_t kSdkDll[];     // QelCameraInterface.dll
 extern const wchar_t kScribeDll[];  // Scribe.dll
 
 struct ExaminedPlugin {
-  std::wstring path;         // the npVistrel.dll examined
-  std::string how;           // "the registered one", "given with --plugin", ...
+  std::wstring path;  // the npVistrel.dll examined
+  std::string how;    // "the registered one", "given with --plugin", ...
   // The registration's Description, which says which SDK the package carried
   // ("... with the virtual camera"); "" when unknown.
   std::wstring description;

@@ -44,8 +44,9 @@ std::string FindingLine(const Finding& finding) {
 }
 
 size_t CountVerdicts(const std::vector<Finding>& findings, Verdict verdict) {
-  return static_cast<size_t>(std::count_if(findings.begin(), findings.end(),
-                                           [verdict](const Finding& f) { return f.verdict == verdict; }));
+  return static_cast<size_t>(
+      std::count_if(findings.begin(), findings.end(),
+                    [verdict](const Finding& f) { return f.verdict == verdict; }));
 }
 
 int ExitCodeFor(const std::vector<Finding>& findings) {

@@ -25,8 +25,7 @@ struct Finding {
 // The findings of one group, added in the order the checks ran.
 class FindingList {
  public:
-  FindingList(std::vector<Finding>& all, std::string group)
-      : all_(all), group_(std::move(group)) {}
+  FindingList(std::vector<Finding>& all, std::string group) : all_(all), group_(std::move(group)) {}
 
   void Ok(const std::string& check, const std::string& found);
   void Warning(const std::string& check, const std::string& found, const std::string& todo);

@@ -52,7 +52,8 @@ std::vector<std::wstring> DatedFiles(const std::wstring& folder, const std::wstr
   do {
     const std::wstring name = entry.cFileName;
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-        name.size() != prefix.size() + 12 || _wcsicmp(name.c_str() + prefix.size() + 8, L".log") != 0)
+        name.size() != prefix.size() + 12 ||
+        _wcsicmp(name.c_str() + prefix.size() + 8, L".log") != 0)
       continue;
     if (std::all_of(name.begin() + static_cast<long>(prefix.size()),
                     name.begin() + static_cast<long>(prefix.size()) + 8,
@@ -121,8 +122,9 @@ void CheckToday(FindingList& findings, const std::wstring& folder) {
   const std::wstring path = folder + L"\\" + name;
   const int64_t size = FileSizeOf(path);
   if (size < 0) {
-    findings.Ok("today", "no " + Utf8(name) + " yet: a page's first successful InitDevice "
-                                              "today starts it");
+    findings.Ok("today", "no " + Utf8(name) +
+                             " yet: a page's first successful InitDevice "
+                             "today starts it");
     return;
   }
   const size_t lines = Lines(ReadText(path)).size();
@@ -158,9 +160,9 @@ void CheckLastFailure(FindingList& findings, const std::wstring& folder) {
       return;
     }
   }
-  findings.Ok("last failure", files.empty() ? "none: the log has no files yet"
-                                            : "none in the newest " +
-                                                  std::to_string(searched) + " files");
+  findings.Ok("last failure", files.empty()
+                                  ? "none: the log has no files yet"
+                                  : "none in the newest " + std::to_string(searched) + " files");
 }
 
 void CheckBridgeLog(FindingList& findings, const std::wstring& folder) {
@@ -170,8 +172,8 @@ void CheckBridgeLog(FindingList& findings, const std::wstring& folder) {
     return;
   }
   const std::vector<std::string> lines = Lines(ReadText(folder + L"\\" + files.back()));
-  findings.Ok("bridge log", Utf8(files.back()) + (lines.empty() ? ", empty"
-                                                                : ", last line: " + lines.back()));
+  findings.Ok("bridge log",
+              Utf8(files.back()) + (lines.empty() ? ", empty" : ", last line: " + lines.back()));
 }
 
 }  // namespace
@@ -179,8 +181,9 @@ void CheckBridgeLog(FindingList& findings, const std::wstring& folder) {
 bool IsFailureLine(const std::string& text) {
   // The log's texts are UTF-8; u8 keeps them so whatever the compiler's
   // own code page.
-  static const char* const kMarkers[] = {u8"(Error", u8"错误", u8"失败", u8"出错", u8"无效",
-                                         u8"被拒绝", u8"不在允许列表中", u8"不是窗口", u8"不通过"};
+  static const char* const kMarkers[] = {u8"(Error",         u8"错误",     u8"失败",
+                                         u8"出错",           u8"无效",     u8"被拒绝",
+                                         u8"不在允许列表中", u8"不是窗口", u8"不通过"};
   for (const char* marker : kMarkers)
     if (text.find(marker) != std::string::npos) return true;
   return false;

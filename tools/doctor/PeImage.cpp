@@ -211,8 +211,8 @@ bool ReadPeImage(const std::wstring& path, PeImage* pe, std::string* error) {
   }
   // The one directory given by file offset rather than RVA.
   const IMAGE_DATA_DIRECTORY& security = directories[IMAGE_DIRECTORY_ENTRY_SECURITY];
-  pe->hasCertificate = security.Size != 0 && security.VirtualAddress != 0 &&
-                       security.VirtualAddress < bytes.size();
+  pe->hasCertificate =
+      security.Size != 0 && security.VirtualAddress != 0 && security.VirtualAddress < bytes.size();
   return true;
 }
 

@@ -83,7 +83,8 @@ RegistrationOutcome CheckRegistration(const std::vector<RegistryPlace>& places,
   for (const RegistrationEntry& entry : entries) anyRead = anyRead || entry.readBy32BitBrowsers;
   if (!anyRead) {
     std::string where;
-    for (const RegistrationEntry& entry : entries) where += (where.empty() ? "" : ", ") + entry.keyName;
+    for (const RegistrationEntry& entry : entries)
+      where += (where.empty() ? "" : ", ") + entry.keyName;
     findings.Fault("entries",
                    "registered only in a view that 32-bit browsers do not read: " + where,
                    "write the key under " + read +

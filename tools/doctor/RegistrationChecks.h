@@ -14,12 +14,12 @@ namespace doctor {
 extern const char kMimeType[];  // "application/Halvane"
 
 struct RegistrationEntry {
-  std::string place;        // the place's name
+  std::string place;  // the place's name
   bool readBy32BitBrowsers = true;
-  std::wstring id;          // "@npvistrel.example/npVistrel"
-  std::wstring path;        // its Path ("" when missing)
+  std::wstring id;           // "@npvistrel.example/npVistrel"
+  std::wstring path;         // its Path ("" when missing)
   std::wstring description;  // its Description
-  std::string keyName;      // the whole key, for the report
+  std::string keyName;       // the whole key, for the report
 };
 
 struct RegistrationOutcome {

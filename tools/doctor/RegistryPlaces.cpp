@@ -18,8 +18,8 @@ std::vector<RegistryPlace> RegistryPlacesOfThisSystem() {
             {HKEY_LOCAL_MACHINE, L"Software", 0, "HKLM\\Software", true}};
   return {{HKEY_CURRENT_USER, L"Software", KEY_WOW64_32KEY, "HKCU\\Software", true},
           {HKEY_LOCAL_MACHINE, L"Software", KEY_WOW64_32KEY, "HKLM\\Software\\WOW6432Node", true},
-          {HKEY_LOCAL_MACHINE, L"Software", KEY_WOW64_64KEY,
-           "HKLM\\Software (the 64-bit view)", false}};
+          {HKEY_LOCAL_MACHINE, L"Software", KEY_WOW64_64KEY, "HKLM\\Software (the 64-bit view)",
+           false}};
 }
 
 ReadKey::ReadKey(const RegistryPlace& place, const std::wstring& belowSoftware)

@@ -17,9 +17,9 @@ bool WriteFileBytes(const std::wstring& path, const std::string& bytes, std::str
     return false;
   }
   DWORD written = 0;
-  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                            nullptr) &&
-                  written == bytes.size();
+  const bool ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size();
   const DWORD code = GetLastError();
   CloseHandle(file);
   if (!ok) {

@@ -44,8 +44,7 @@ void WriteAndPrintReportFiles(const Report& report, console::ConsoleOutput& out)
     out.WriteLine("the report could not be written: " + error);
     return;
   }
-  out.WriteLine("report written to " + Utf8(written.textPath) + " and " +
-                Utf8(written.jsonPath));
+  out.WriteLine("report written to " + Utf8(written.textPath) + " and " + Utf8(written.jsonPath));
 }
 
 }  // namespace doctor

@@ -40,12 +40,12 @@ void CheckOrigins(FindingList& findings, const policy::SiteLockPolicy& policy,
       found += "only pages of this PC may use the device; a site's pages get -6";
     else
       found += "no page may use the device (local pages are not allowed either)";
-    findings.Add("allowed origins",
-                 policy.allowLocalPages || policy.askUnlistedOrigins ? Verdict::kWarning
-                                                                      : Verdict::kFault,
-                 found,
-                 "list the counter's site in AllowedOrigins (REG_MULTI_SZ) of " + key +
-                     ", for example https://counter.bank.example (docs/security.md)");
+    findings.Add(
+        "allowed origins",
+        policy.allowLocalPages || policy.askUnlistedOrigins ? Verdict::kWarning : Verdict::kFault,
+        found,
+        "list the counter's site in AllowedOrigins (REG_MULTI_SZ) of " + key +
+            ", for example https://counter.bank.example (docs/security.md)");
     return;
   }
   std::vector<std::string> unusable;
@@ -61,8 +61,8 @@ void CheckOrigins(FindingList& findings, const policy::SiteLockPolicy& policy,
 }
 
 void CheckFolders(FindingList& findings, const policy::SiteLockPolicy& policy) {
-  const std::string network =
-      std::string("; network paths ") + (policy.allowNetworkPaths ? "allowed inside them" : "refused");
+  const std::string network = std::string("; network paths ") +
+                              (policy.allowNetworkPaths ? "allowed inside them" : "refused");
   if (policy.allowedFolders.empty()) {
     findings.Ok("allowed folders", "none set: a page may name any local path" + network);
     return;
@@ -98,9 +98,10 @@ void CheckRememberedAnswers(FindingList& findings, const policy::SiteLockPolicy&
   }
   RegCloseKey(key);
   if (!allowed.empty())
-    findings.Ok("remembered answers",
-                "allowed always by this user: " + Joined(allowed) +
-                    (policy::MayRememberAllowance(policy) ? "" : " (not honoured under Group Policy)"));
+    findings.Ok(
+        "remembered answers",
+        "allowed always by this user: " + Joined(allowed) +
+            (policy::MayRememberAllowance(policy) ? "" : " (not honoured under Group Policy)"));
   if (!blocked.empty())
     findings.Warning("remembered answers", "blocked by this user: " + Joined(blocked),
                      "if a counter page is among them, delete its value under "
@@ -112,12 +113,13 @@ void CheckRememberedAnswers(FindingList& findings, const policy::SiteLockPolicy&
 policy::SiteLockPolicy CheckSiteLock(std::vector<Finding>& all) {
   FindingList findings(all, "site lock");
   const policy::SiteLockPolicy policy = policy::ReadSiteLockPolicy();
-  const std::string key = policy.sourceKey.empty() ? "HKLM\\Software\\npVistrel"
-                                                   : Utf8(policy.sourceKey);
+  const std::string key =
+      policy.sourceKey.empty() ? "HKLM\\Software\\npVistrel" : Utf8(policy.sourceKey);
   if (policy.source == policy::PolicySource::kNone)
-    findings.Ok("policy key", "none of HKLM\\Software\\Policies\\npVistrel, "
-                              "HKLM\\Software\\npVistrel, HKCU\\Software\\npVistrel exists: the "
-                              "defaults hold");
+    findings.Ok("policy key",
+                "none of HKLM\\Software\\Policies\\npVistrel, "
+                "HKLM\\Software\\npVistrel, HKCU\\Software\\npVistrel exists: the "
+                "defaults hold");
   else
     findings.Ok("policy key", key + " (the first that exists wins; the others are not read)");
   for (const std::wstring& problem : policy.problems)
@@ -125,16 +127,15 @@ policy::SiteLockPolicy CheckSiteLock(std::vector<Finding>& all) {
                      "write it with the type docs/security.md gives");
 
   CheckOrigins(findings, policy, key);
-  findings.Ok("local pages", "AllowLocalPages " + YesNo(policy.allowLocalPages) +
-                                 (policy.allowLocalPages
-                                      ? ": file pages and localhost may use the device"
-                                      : ": pages of this PC are refused too"));
+  findings.Ok("local pages",
+              "AllowLocalPages " + YesNo(policy.allowLocalPages) +
+                  (policy.allowLocalPages ? ": file pages and localhost may use the device"
+                                          : ": pages of this PC are refused too"));
   findings.Ok("dialog",
               "AskUnlistedOrigins " + YesNo(policy.askUnlistedOrigins) +
                   (policy.askUnlistedOrigins
                        ? std::string(": unlisted sites are asked about") +
-                             (policy::MayRememberAllowance(policy) ? ""
-                                                                   : ", without Allow always")
+                             (policy::MayRememberAllowance(policy) ? "" : ", without Allow always")
                        : ": unlisted sites are refused without asking"));
   CheckFolders(findings, policy);
   CheckRememberedAnswers(findings, policy);
