@@ -1,11 +1,16 @@
-// Benchmark of the page's EncodeBase64 through the browser host, the real
-// npVistrel.dll and Scribe.dll, with the simulated camera SDK delivering the
-// Base64 text of a large file broken into lines of 76 characters by CR LF, as
-// the vendor's SDK does. Figures are ratios against baselines measured in
-// this run, so the machine's speed cancels out.
+// Benchmark of the page's large texts through the browser host, the real
+// npVistrel.dll and Scribe.dll and the simulated camera SDK: EncodeBase64 of
+// a large file (the SDK delivering its Base64 text broken into lines of 76
+// characters by CR LF, as the vendor's SDK does), ReadIDCard with a large
+// photo, a large text argument, RecognizeBarcode with many codes; and the
+// virtual camera's own Base64 encoder. Figures are ratios against baselines
+// measured in this run, so the machine's speed cancels out. Where the SDK
+// does part of the work, the plug-in's own share is the call's time less the
+// SDK's calls, timed on their own in the same run.
 #include <windows.h>
 
 #include <psapi.h>
+#include <wincrypt.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +23,7 @@
 #include "host/Browser.h"
 #include "host/InstanceHost.h"
 #include "bench/BenchTiming.h"
+#include "commands/sdk/QelCameraInterface.h"
 #include "host/Page.h"
 #include "host/PluginModule.h"
 #include "simulator/SimulatorControl.h"
@@ -123,7 +129,15 @@ class PluginPage {
                                {host::StringArg(path)}, &result);
   }
 
+  // A method without arguments, its result dropped.
+  void Call(const char* method) {
+    host::OwnedVariant result(browser_);
+    browser_.ScriptCall(instance_->npp(), object_, method, {}, &result);
+  }
+
   host::Browser& browser() { return browser_; }
+  NPP npp() { return instance_->npp(); }
+  NPObject* object() { return object_; }
 
  private:
   testing_util::TempFolder profile_;
@@ -135,6 +149,7 @@ class PluginPage {
 };
 
 const char kFilePath[] = "C:\\counter\\scans\\document.pdf";
+const wchar_t kFilePathWide[] = L"C:\\counter\\scans\\document.pdf";
 
 bool SameText(const host::OwnedVariant& result, const std::string& expected) {
   if (result.type() != NPVariantType_String) return false;
@@ -143,16 +158,43 @@ bool SameText(const host::OwnedVariant& result, const std::string& expected) {
          std::memcmp(text.UTF8Characters, expected.data(), expected.size()) == 0;
 }
 
-// The page's call, best of three, with each result released after its run.
-double TimeEncode(PluginPage& page) {
+std::string TextOf(const host::OwnedVariant& result) {
+  if (result.type() != NPVariantType_String) return std::string();
+  const NPString& text = NPVARIANT_TO_STRING(result.get());
+  return std::string(text.UTF8Characters, text.UTF8Length);
+}
+
+// A page call, best of `runs`, with each result released after its run.
+double TimeCall(PluginPage& page, int runs, const std::function<bool(host::OwnedVariant&)>& call) {
   double best = 1e30;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < runs; ++i) {
     host::OwnedVariant result(page.browser());
     const double start = Now();
-    page.EncodeBase64(kFilePath, result);
+    call(result);
     best = std::min(best, Now() - start);
   }
   return best;
+}
+
+double TimeEncode(PluginPage& page) {
+  return TimeCall(page, 3, [&](host::OwnedVariant& result) {
+    return page.EncodeBase64(kFilePath, result);
+  });
+}
+
+// What the SDK itself takes for the Base64 text of path: its two calls, into
+// a buffer that is already in memory, so that every cost of the plug-in's
+// own buffer stays on the plug-in's side.
+double TimeSdkBase64(const wchar_t* path) {
+  int length = -1;
+  Qel_EncodeBase64(path, &length);
+  std::vector<char> buffer(static_cast<size_t>(std::max(length, 0)) + 1);
+  return BestSeconds(3, [&] {
+    int again = -1;
+    if (Qel_EncodeBase64(path, &again) == 0 || again != length ||
+        Qel_GetBase64String(buffer.data(), length) == 0)
+      std::printf("the SDK's Base64 calls failed\n");
+  });
 }
 
 // The baseline: the SDK's number of bytes copied three times, each time into
@@ -170,12 +212,29 @@ double TimeBaseline(const std::string& source) {
   });
 }
 
-void Bench(PluginPage& page) {
+void ReportAtMost(const char* what, double ratio, double goal, const char* detail) {
+  const bool met = ratio <= goal;
+  Check(met);
+  std::printf("%-52s x%6.2f (goal <= %g) %s  [%s]\n", what, ratio, goal, met ? "ok" : "MISSED",
+              detail);
+}
+
+void ReportAtLeast(const char* what, double ratio, double goal, const char* detail) {
+  const bool met = ratio >= goal;
+  Check(met);
+  std::printf("%-52s x%6.2f (goal >= %g) %s  [%s]\n", what, ratio, goal, met ? "ok" : "MISSED",
+              detail);
+}
+
+// --- EncodeBase64 -------------------------------------------------------------
+
+void BenchEncodeBase64(PluginPage& page) {
   constexpr size_t kFileBytes = 20u << 20;
 
   double resultBytes = 0;
   double extraPeak = 0;
   double call = 0;
+  double sdk = 0;
   double baseline = 0;
   size_t sdkBytes = 0;
   {
@@ -197,6 +256,7 @@ void Bench(PluginPage& page) {
       }
     }
     call = TimeEncode(page);
+    sdk = TimeSdkBase64(kFilePathWide);
     std::string source(sdkBytes, 'A');
     baseline = TimeBaseline(source);
   }
@@ -208,26 +268,242 @@ void Bench(PluginPage& page) {
     texts = Base64Texts();
     doubleCall = TimeEncode(page);
   }
-  QelSim_SetBase64("");
+  QelSim_Reset();
 
   std::printf("EncodeBase64 of a %u MiB file: %.1f MiB of Base64 from the SDK, %.1f MiB to the page\n",
               static_cast<unsigned>(kFileBytes >> 20), MiB(static_cast<double>(sdkBytes)),
               MiB(resultBytes));
-  const double timeRatio = call / baseline;
-  Check(timeRatio <= 10.0);
-  std::printf("%-46s x%5.2f (goal <= 10) %s  [call %7.1f ms, baseline %7.1f ms]\n",
-              "  time against copying it three times", timeRatio,
-              timeRatio <= 10.0 ? "ok" : "MISSED", call * 1e3, baseline * 1e3);
-  const double memoryRatio = extraPeak / resultBytes;
-  Check(memoryRatio <= 4.0);
-  std::printf("%-46s x%5.2f (goal <= 4) %s  [peak %+.1f MiB]\n",
-              "  peak memory of the call against the result", memoryRatio,
-              memoryRatio <= 4.0 ? "ok" : "MISSED", MiB(extraPeak));
-  const double scaling = doubleCall / call;
-  Check(scaling <= 2.2);
-  std::printf("%-46s x%5.2f (goal about 2, <= 2.2) %s  [call %7.1f ms]\n",
-              "  time for twice the file", scaling, scaling <= 2.2 ? "ok" : "MISSED",
-              doubleCall * 1e3);
+  char detail[160];
+  std::snprintf(detail, sizeof detail, "call %.1f ms less the SDK's %.1f ms, baseline %.1f ms",
+                call * 1e3, sdk * 1e3, baseline * 1e3);
+  ReportAtMost("  own share against copying it three times", (call - sdk) / baseline, 1.5, detail);
+  std::printf("%-52s x%6.2f (information)\n", "  the whole call against the same", call / baseline);
+  std::snprintf(detail, sizeof detail, "peak %+.1f MiB", MiB(extraPeak));
+  ReportAtMost("  peak memory of the call against the result", extraPeak / resultBytes, 2.2, detail);
+  std::snprintf(detail, sizeof detail, "call %.1f ms", doubleCall * 1e3);
+  ReportAtMost("  time for twice the file (about 2)", doubleCall / call, 2.2, detail);
+}
+
+// --- the platform's and the virtual camera's Base64 ---------------------------
+
+std::string RandomBytes(size_t size, unsigned int seed) {
+  std::string bytes(size, '\0');
+  for (char& b : bytes) b = static_cast<char>(Random(seed));
+  return bytes;
+}
+
+// CryptBinaryToStringA of the bytes, into a buffer taken for the call, as a
+// caller of it does; flags as given.
+std::string CryptBase64(const std::string& bytes, DWORD flags) {
+  DWORD characters = 0;
+  const BYTE* data = reinterpret_cast<const BYTE*>(bytes.data());
+  const DWORD size = static_cast<DWORD>(bytes.size());
+  if (!CryptBinaryToStringA(data, size, flags, nullptr, &characters)) return std::string();
+  std::unique_ptr<char[]> text(new char[characters]);
+  if (!CryptBinaryToStringA(data, size, flags, text.get(), &characters)) return std::string();
+  return std::string(text.get(), characters);
+}
+
+double TimeCryptBase64(const std::string& bytes) {
+  return BestSeconds(3, [&] {
+    if (CryptBase64(bytes, CRYPT_STRING_BASE64).empty()) std::printf("CryptBinaryToStringA failed\n");
+  });
+}
+
+// Line breaks aside, the virtual camera's text must be the platform's.
+std::string WithoutLineBreaks(const std::string& text) {
+  std::string one;
+  one.reserve(text.size());
+  for (char c : text)
+    if (c != '\r' && c != '\n') one += c;
+  return one;
+}
+
+// Qel_EncodeBase64 of a file, where the virtual camera reads the file and
+// makes its text, against the platform's encoder on the same bytes in memory.
+void BenchCameraBase64(const std::wstring& path) {
+  const std::string bytes = RandomBytes(20u << 20, 3);
+  if (!testing_util::WriteBytes(path, bytes)) {
+    std::printf("cannot write the file for the virtual camera's Base64\n");
+    Check(false);
+    return;
+  }
+  QelSim_Reset();
+  int length = -1;
+  Qel_EncodeBase64(path.c_str(), &length);
+  std::string lines(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
+  Qel_GetBase64String(&lines[0], length);
+  lines.pop_back();
+  if (WithoutLineBreaks(lines) != WithoutLineBreaks(CryptBase64(bytes, CRYPT_STRING_BASE64)) ||
+      lines.compare(0, 78, lines.substr(0, 76) + "\r\n") != 0) {
+    std::printf("the virtual camera's Base64 is not the platform's in lines of 76\n");
+    Check(false);
+  }
+  const double camera = BestSeconds(3, [&] {
+    int again = -1;
+    if (Qel_EncodeBase64(path.c_str(), &again) == 0 || again != length)
+      std::printf("Qel_EncodeBase64 failed\n");
+  });
+  const double crypt = TimeCryptBase64(bytes);
+  QelSim_Reset();
+  DeleteFileW(path.c_str());
+  char detail[160];
+  std::snprintf(detail, sizeof detail, "20 MiB file: camera %.1f ms, CryptBinaryToStringA %.1f ms",
+                camera * 1e3, crypt * 1e3);
+  ReportAtLeast("virtual camera's Base64 speed against the platform's", crypt / camera, 0.5,
+                detail);
+}
+
+// --- ReadIDCard -------------------------------------------------------------
+
+std::wstring Widen(const std::string& text) {
+  const int units = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(units), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], units);
+  wide.pop_back();
+  return wide;
+}
+
+void BenchReadIDCard(PluginPage& page, const std::string& photoPath) {
+  const std::string photo = RandomBytes(10u << 20, 4);
+  QelSim_Reset();
+  QelSim_SetCardPhoto(photo.data(), static_cast<int>(photo.size()));
+  const std::wstring widePath = Widen(photoPath);
+
+  auto read = [&](host::OwnedVariant& result) {
+    return page.browser().ScriptCall(page.npp(), page.object(), "ReadIDCard",
+                                     {host::StringArg(photoPath)}, &result);
+  };
+  {
+    host::OwnedVariant result(page.browser());
+    const std::string expected =
+        "\"picBase64\":\"" + CryptBase64(photo, CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF) + "\"}}";
+    const bool called = read(result);
+    const std::string json = TextOf(result);
+    if (!called || json.size() < expected.size() ||
+        json.compare(json.size() - expected.size(), expected.size(), expected) != 0) {
+      std::printf("ReadIDCard did not give the photo's Base64 text in its JSON\n");
+      Check(false);
+    }
+  }
+  const double call = TimeCall(page, 5, read);
+  // The SDK's own part: the card read, which writes the photo, and the
+  // photo's Base64 text.
+  std::vector<wchar_t> fields[kQelCardFieldCount];
+  for (int i = 0; i < kQelCardFieldCount; ++i) fields[i].assign(kQelCardFieldCapacity[i], L'\0');
+  const double sdkRead = BestSeconds(5, [&] {
+    if (Qel_ReadIDCard(fields[0].data(), fields[1].data(), fields[2].data(), fields[3].data(),
+                       fields[4].data(), fields[5].data(), fields[6].data(), fields[7].data(),
+                       fields[8].data(), fields[9].data(), fields[10].data(), fields[11].data(),
+                       fields[12].data(), widePath.c_str()) == 0)
+      std::printf("the SDK's card read failed\n");
+  });
+  const double sdk = sdkRead + TimeSdkBase64(widePath.c_str());
+  const double crypt = TimeCryptBase64(photo);
+  QelSim_Reset();
+  DeleteFileW(widePath.c_str());
+
+  char detail[200];
+  std::snprintf(detail, sizeof detail,
+                "call %.1f ms less the SDK's %.1f ms, CryptBinaryToStringA %.1f ms", call * 1e3,
+                sdk * 1e3, crypt * 1e3);
+  ReportAtMost("ReadIDCard, 10 MiB photo: own share against the platform's Base64",
+               (call - sdk) / crypt, 4.0, detail);
+}
+
+// --- a large text argument ------------------------------------------------------
+
+// A call with a 1 MiB text argument that the plug-in converts, logs in its
+// preparation line and refuses, with no SDK call: SetColorMode with a mode
+// that is no number. The same text as CaptureImage's path goes through the
+// site lock's check of paths too, which is shown apart.
+void BenchTextArgument(PluginPage& page) {
+  std::string text = "C:\\\xE6\x89\xAB\xE6\x8F\x8F\\";  // "扫描" in UTF-8
+  while (text.size() < (1u << 20) - 16) text += "counter-folder\\";
+  text += "page.jpg";
+  std::vector<wchar_t> wide(text.size() + 1);
+  const double baseline = BestSeconds(5, [&] {
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                        static_cast<int>(wide.size()));
+  });
+  auto refused = [&](const char* method, const char* device) {
+    return [&page, &text, method, device](host::OwnedVariant& result) {
+      const bool called = page.browser().ScriptCall(
+          page.npp(), page.object(), method, {host::StringArg(device), host::StringArg(text)},
+          &result);
+      if (!called || result.type() != NPVariantType_Int32) {
+        std::printf("%s did not answer with a number\n", method);
+        Check(false);
+      }
+      return called;
+    };
+  };
+  const auto setColorMode = refused("SetColorMode", "0");
+  const double logOn = TimeCall(page, 5, setColorMode);
+  const double pathChecked = TimeCall(page, 3, refused("CaptureImage", "x"));
+  page.Call("ReleaseDevice");
+  const double logStopped = TimeCall(page, 5, setColorMode);
+  page.Call("InitDevice");
+
+  char detail[160];
+  std::snprintf(detail, sizeof detail, "call %.2f ms, MultiByteToWideChar %.2f ms", logOn * 1e3,
+                baseline * 1e3);
+  ReportAtMost("a 1 MiB text argument, log on, against one conversion", logOn / baseline, 5.0,
+               detail);
+  std::printf("%-52s x%6.2f (information)  [call %.2f ms]\n", "  the same with the log stopped",
+              logStopped / baseline, logStopped * 1e3);
+  std::printf("%-52s x%6.2f (information)  [call %.2f ms]\n",
+              "  as CaptureImage's path, with the path check", pathChecked / baseline,
+              pathChecked * 1e3);
+}
+
+// RecognizeBarcode of an image with count codes: set in the simulated SDK
+// for any image, or listed in the image's own list file, beside it.
+double TimeBarcodes(PluginPage& page, int count, const std::wstring& listedImage) {
+  QelSim_ClearBarcodes();
+  std::string list;
+  for (int i = 0; i < count; ++i) {
+    const std::wstring value = L"6901234567" + std::to_wstring(100000 + i);
+    if (listedImage.empty()) QelSim_AddBarcode(L"EAN13", value.c_str());
+    list += "EAN13 " + std::string(value.begin(), value.end()) + "\r\n";
+  }
+  std::string image = kFilePath;
+  if (!listedImage.empty()) {
+    image = testing_util::ToAnsi(listedImage);
+    if (!testing_util::WriteBytes(listedImage, "not an image") ||
+        !testing_util::WriteBytes(listedImage + L".codes", list)) {
+      std::printf("cannot write the image and its list of codes\n");
+      Check(false);
+    }
+  }
+  const std::string last = "{\"EAN13\":\"6901234567" + std::to_string(100000 + count - 1) + "\"}]}";
+  auto recognize = [&](host::OwnedVariant& result) {
+    const bool called = page.browser().ScriptCall(page.npp(), page.object(), "RecognizeBarcode",
+                                                  {host::StringArg(image)}, &result);
+    const std::string json = TextOf(result);
+    if (!called || json.size() < last.size() ||
+        json.compare(json.size() - last.size(), last.size(), last) != 0) {
+      std::printf("RecognizeBarcode did not list its %d codes\n", count);
+      Check(false);
+    }
+    return called;
+  };
+  const double seconds = TimeCall(page, 5, recognize);
+  QelSim_ClearBarcodes();
+  return seconds;
+}
+
+void BenchBarcodes(PluginPage& page, const std::wstring& image) {
+  for (const std::wstring& listed : {std::wstring(), image}) {
+    const double hundred = TimeBarcodes(page, 100, listed);
+    const double thousand = TimeBarcodes(page, 1000, listed);
+    char detail[160];
+    std::snprintf(detail, sizeof detail, "1,000 codes %.2f ms, 100 codes %.2f ms", thousand * 1e3,
+                  hundred * 1e3);
+    ReportAtMost(listed.empty() ? "RecognizeBarcode, 1,000 codes against 100 (set)"
+                                : "  the same with the codes in the image's list file",
+                 thousand / hundred, 12.0, detail);
+  }
 }
 
 // The meter sees a peak that is over by the time it is read: a block of
@@ -254,14 +530,20 @@ void CheckMeter() {
 }  // namespace
 
 int main() {
-  std::printf("EncodeBase64 benchmark, ANSI code page %u\n", GetACP());
+  std::printf("Large texts through the page, ANSI code page %u\n", GetACP());
   {
+    testing_util::TempFolder photos;
     PluginPage page;
     if (!page.Open()) {
       std::printf("the page could not start the plug-in\n");
       return 1;
     }
-    Bench(page);
+    // The peak memory first, while the process has held little.
+    BenchEncodeBase64(page);
+    BenchReadIDCard(page, testing_util::ToAnsi(photos / L"card photo.jpg"));
+    BenchTextArgument(page);
+    BenchBarcodes(page, photos / L"page.jpg");
+    BenchCameraBase64(photos / L"file.bin");
   }
   CheckMeter();
   return allGoalsMet ? 0 : 1;

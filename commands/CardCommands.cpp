@@ -3,14 +3,17 @@
 #include <windows.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "commands/CommandShape.h"
+#include "commands/CommandText.h"
 #include "commands/JsonText.h"
 #include "commands/ReplaceAll.h"
 #include "commands/SdkText.h"
+#include "commands/ZeroedBytes.h"
 #include "commands/sdk/QelCameraInterface.h"
 #include "log/LogText.h"
 #include "util/CStringAndFilePro.h"
@@ -103,11 +106,9 @@ std::wstring TemporaryPhotoPath() {
                     MakeTimeStamp().c_str());
 }
 
-std::wstring CardJson(const std::wstring (&fields)[kQelCardFieldCount], bool countryForm,
-                      const std::wstring& base64) {
-  std::wstring json;
-  json.reserve(base64.size() + 512);
-  json += L"{\"IDCardInfo\":{";
+// The JSON up to the photo's Base64 text: the fields, and the photo's key.
+std::wstring CardJsonHead(const std::wstring (&fields)[kQelCardFieldCount], bool countryForm) {
+  std::wstring json = L"{\"IDCardInfo\":{";
   for (int i = 0; i < kQelCardFieldCount; ++i) {
     const wchar_t* key = kNationFormKeys[i];
     if (countryForm && i == kQelCardNation) key = L"country";
@@ -120,9 +121,37 @@ std::wstring CardJson(const std::wstring (&fields)[kQelCardFieldCount], bool cou
     json += L'"';
   }
   json += L",\"picBase64\":\"";
-  AppendJsonText(json, base64);
-  json += L"\"}}";
   return json;
+}
+
+const wchar_t kCardJsonTail[] = L"\"}}";
+
+// A Base64 text in UTF-8 gives the JSON in UTF-8, written once into a block
+// of its size: the head converted, the Base64 text copied in runs between
+// the characters it must escape (a faulty SDK's), the tail. The head ends
+// in ASCII, so converting it apart gives the bytes of the whole.
+CommandText CardJsonUtf8(const std::wstring& head, const CommandText& base64) {
+  const int headBytes =
+      WideCharToMultiByte(CP_UTF8, 0, head.c_str(), -1, nullptr, 0, nullptr, nullptr) - 1;
+  if (headBytes < 0) return CommandText();
+  const size_t size =
+      static_cast<size_t>(headBytes) + JsonEscapedSize(base64.utf8(), base64.utf8Size()) + 3;
+  ZeroedBytes block(size + 1);
+  if (block.data() == nullptr) return CommandText();
+  WideCharToMultiByte(CP_UTF8, 0, head.c_str(), -1, block.data(), headBytes + 1, nullptr, nullptr);
+  char* const end = PutJsonEscaped(block.data() + headBytes, base64.utf8(), base64.utf8Size());
+  std::memcpy(end, "\"}}", 3);
+  return CommandText::Utf8(std::move(block), size);
+}
+
+CommandText CardJson(const std::wstring (&fields)[kQelCardFieldCount], bool countryForm,
+                     const CommandText& base64) {
+  std::wstring json = CardJsonHead(fields, countryForm);
+  if (base64.IsUtf8()) return CardJsonUtf8(json, base64);
+  json.reserve(json.size() + base64.wide().size() + 3);
+  AppendJsonText(json, base64.wide());
+  json += kCardJsonTail;
+  return CommandText(std::move(json));
 }
 
 std::wstring EncodingFailed(CommandState& state, int code) {
@@ -157,9 +186,42 @@ bool WidenBase64(char* bytes, int length, std::wstring* text) {
   return true;
 }
 
+// Whether the active ANSI code page reads every byte from 1 to 0x7F as the
+// character of that number, as every Windows ANSI code page does: then
+// ASCII bytes from the SDK are their own UTF-8 text.
+bool AnsiCodePageKeepsAscii() {
+  static const bool keeps = [] {
+    char ascii[0x80];
+    for (int i = 1; i < 0x80; ++i) ascii[i - 1] = static_cast<char>(i);
+    ascii[0x7F] = '\0';
+    wchar_t wide[0x80] = {};
+    if (MultiByteToWideChar(CP_ACP, 0, ascii, -1, wide, 0x80) != 0x80) return false;
+    for (int i = 1; i < 0x80; ++i)
+      if (wide[i - 1] != static_cast<wchar_t>(i)) return false;
+    return true;
+  }();
+  return keeps;
+}
+
+// The number of bytes before the first zero byte among the first `most`,
+// and whether all of those are below 0x80; four bytes a step.
+size_t AsciiTextLength(const char* bytes, size_t most, bool* ascii) {
+  size_t i = 0;
+  uint32_t high = 0;
+  for (; i + 4 <= most; i += 4) {
+    uint32_t word;
+    std::memcpy(&word, bytes + i, 4);
+    if (((word - 0x01010101u) & ~word & 0x80808080u) != 0) break;  // a zero byte
+    high |= word;
+  }
+  for (; i < most && bytes[i] != '\0'; ++i) high |= static_cast<unsigned char>(bytes[i]);
+  *ascii = (high & 0x80808080u) == 0;
+  return i;
+}
+
 }  // namespace
 
-std::wstring ReadIDCard(CommandState& state, CommandArguments args) {
+CommandText ReadIDCard(CommandState& state, CommandArguments args) {
   // A path that came as no text is the empty path: a temporary photo.
   const wchar_t* const pagePath = args[0] != nullptr ? args[0] : L"";
   KeepAndLog(state, kReadIDCardName,
@@ -185,25 +247,36 @@ std::wstring ReadIDCard(CommandState& state, CommandArguments args) {
   // The photo's encoding is the page's EncodeBase64, with its own lines; a
   // failure leaves the photo out but the read stands.
   const wchar_t* const encodeArgs[] = {photo.path()};
-  const std::wstring base64 = EncodeBase64(state, encodeArgs);
-  std::wstring json = CardJson(fields, countryForm, base64);
+  const CommandText base64 = EncodeBase64(state, encodeArgs);
+  CommandText json = CardJson(fields, countryForm, base64);
   LogStep(state, kReadIDCardName, L"读取二代证信息成功");
   return json;
 }
 
-std::wstring EncodeBase64(CommandState& state, CommandArguments args) {
+CommandText EncodeBase64(CommandState& state, CommandArguments args) {
   KeepAndLog(state, kEncodeBase64Name, FormatText(L"准备对 %s执行Base64编码", args[0]));
 
   int length = -1;
   if (Qel_EncodeBase64(args[0], &length) == 0) return EncodingFailed(state, LastSdkErrorCode());
   if (length < 0) return EncodingFailed(state, kUnusableBase64Length);
-  std::unique_ptr<char[]> bytes(new (std::nothrow) char[static_cast<size_t>(length) + 1]());
-  if (!bytes) return EncodingFailed(state, kUnusableBase64Length);
-  if (Qel_GetBase64String(bytes.get(), length) == 0)
+  ZeroedBytes bytes(static_cast<size_t>(length) + 1);
+  if (bytes.data() == nullptr) return EncodingFailed(state, kUnusableBase64Length);
+  if (Qel_GetBase64String(bytes.data(), length) == 0)
     return EncodingFailed(state, LastSdkErrorCode());
+  // Base64 is ASCII, which the ANSI code page reads as itself: the bytes
+  // are the page's text once the SDK's line breaks are out, and they stay
+  // in the SDK's block. Anything else goes through wide text.
+  bool ascii = false;
+  const size_t count = AsciiTextLength(bytes.data(), static_cast<size_t>(length), &ascii);
+  if (count >= INT_MAX) return EncodingFailed(state, kUnusableBase64Length);
+  if (ascii && AnsiCodePageKeepsAscii()) {
+    const size_t size = RemoveCrLfPairs(bytes.data(), count);
+    LogStep(state, kEncodeBase64Name, L"Base64编码成功");
+    return CommandText::Utf8(std::move(bytes), size);
+  }
   std::wstring text;
-  if (!WidenBase64(bytes.get(), length, &text)) return EncodingFailed(state, kUnusableBase64Length);
-  bytes.reset();
+  if (!WidenBase64(bytes.data(), length, &text)) return EncodingFailed(state, kUnusableBase64Length);
+  bytes = ZeroedBytes();
   LogStep(state, kEncodeBase64Name, L"Base64编码成功");
   // The SDK breaks its Base64 lines with CR LF; the page gets one line.
   return ReplaceAll(std::move(text), L"\r\n", L"");

@@ -6,6 +6,13 @@
 #include "log/LogText.h"
 #include "util/CStringAndFilePro.h"
 
+namespace {
+
+// lastMessage keeps memory of up to this many units for the next text.
+constexpr size_t kMessageUnitsKept = 2u << 20;
+
+}  // namespace
+
 bool ParseNumberArgument(const wchar_t* text, int* value) {
   if (text == nullptr || !CStringAndFilePro::IsNumber(text)) return false;
   long long number = 0;
@@ -25,7 +32,15 @@ void LogStep(CommandState& state, const wchar_t* methodName, const std::wstring&
 }
 
 void KeepAndLog(CommandState& state, const wchar_t* methodName, std::wstring message) {
-  state.lastMessage = std::move(message);
+  // A short text goes into the memory of the last one, so that it is there
+  // for the next preparation text (one with a large page text in it would
+  // otherwise fill fresh memory, at several times the cost of the copy).
+  const size_t capacity = state.lastMessage.capacity();
+  if (message.size() <= capacity && capacity <= kMessageUnitsKept) {
+    state.lastMessage.assign(message);
+  } else {
+    state.lastMessage = std::move(message);
+  }
   LogStep(state, methodName, state.lastMessage);
 }
 
@@ -64,9 +79,11 @@ int FinishCommand(CommandState& state, const CommandTexts& texts, int sdkResult)
 int RunShapedCommand(CommandState& state, const ShapedCommand& command, CommandArguments args) {
   const wchar_t* texts[4] = {};
   for (unsigned i = 0; i < command.argumentCount && i < 4; ++i) texts[i] = args[i];
-  // Unused trailing arguments are ignored by the formatter.
-  LogPreparation(state, command.texts,
-                 FormatText(command.preparationFormat, texts[0], texts[1], texts[2], texts[3]));
+  // Unused trailing arguments are ignored by the formatter. The text is
+  // made in lastMessage's memory: it may hold a large page text.
+  FormatTextInto(&state.lastMessage, command.preparationFormat, texts[0], texts[1], texts[2],
+                 texts[3]);
+  LogStep(state, command.texts.methodName, state.lastMessage);
   int numbers[4] = {};
   for (unsigned i = 0; i < command.argumentCount && i < 4; ++i) {
     if ((command.numericMask & (1u << i)) == 0) continue;

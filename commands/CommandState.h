@@ -19,8 +19,12 @@ struct CommandState {
   std::wstring versionText;
 
   // Hands one line, the method name, the full-width colon and the message,
-  // to the log writer; dropped while there is none.
-  void WriteLogLine(std::wstring methodName, std::wstring message);
+  // to the log writer; dropped while there is none. The texts are taken by
+  // reference: a message may hold a page text of some megabytes.
+  void WriteLogLine(const std::wstring& methodName, const std::wstring& message);
+
+ private:
+  std::wstring line_;  // the last line's memory, used again
 };
 
 // A command's argument texts in page order; a null entry is an argument that

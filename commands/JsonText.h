@@ -13,3 +13,9 @@ void AppendJsonText(std::wstring& json, const std::wstring& value);
 
 // The value escaped as AppendJsonText does it.
 std::wstring JsonText(const std::wstring& value);
+
+// UTF-8 bytes escaped as AppendJsonText escapes their characters (a byte of
+// a multi-byte character is never escaped): the size they take, and writing
+// them at out, which returns the end of what was written.
+size_t JsonEscapedSize(const char* bytes, size_t size);
+char* PutJsonEscaped(char* out, const char* bytes, size_t size);

@@ -41,7 +41,7 @@ int FaceVertify(CommandState& state, CommandArguments args) {
   return similarity;
 }
 
-std::wstring RecognizeBarcode(CommandState& state, CommandArguments args) {
+CommandText RecognizeBarcode(CommandState& state, CommandArguments args) {
   KeepAndLog(state, kRecognizeBarcodeName, FormatText(L"准备对 %s执行条码/二维码识别", args[0]));
   std::wstring json = L"{\"Barcode\":[";
   int index = 0;
@@ -64,7 +64,7 @@ std::wstring RecognizeBarcode(CommandState& state, CommandArguments args) {
   return json;
 }
 
-std::wstring GetDeviceDetails(CommandState& state, CommandArguments) {
+CommandText GetDeviceDetails(CommandState& state, CommandArguments) {
   LogStep(state, kGetDeviceDetailsName, L"准备获取设备详情");
   std::wstring json = L"{\"Details\":{";
   for (const DetailKind& detail : kDetailKinds) {

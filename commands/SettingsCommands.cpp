@@ -49,7 +49,7 @@ int SetColorMode(CommandState& s, CommandArguments a) { return RunShapedCommand(
 int SetImagePara(CommandState& s, CommandArguments a) { return RunShapedCommand(s, kSetImagePara, a); }
 int SetDevicePara(CommandState& s, CommandArguments a) { return RunShapedCommand(s, kSetDevicePara, a); }
 
-std::wstring GetResolution(CommandState& state, CommandArguments args) {
+CommandText GetResolution(CommandState& state, CommandArguments args) {
   LogPreparation(state, kGetResolution, FormatText(L"准备获取设备 %s 的分辨率列表", args[0]));
   int device = 0;
   if (!ReadNumericArguments(state, kGetResolution, {args[0]}, &device)) return std::wstring();

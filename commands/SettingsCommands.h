@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/CommandState.h"
+#include "commands/CommandText.h"
 
 int SetResolution(CommandState& state, CommandArguments args);   // device, width, height
 int SetDeviceAngle(CommandState& state, CommandArguments args);  // device, angle
@@ -15,4 +16,4 @@ int SetImagePara(CommandState& state, CommandArguments args);    // device, prop
 int SetDevicePara(CommandState& state, CommandArguments args);   // device, property, value
 // device. {"Resolution":["640*480",...]} in the SDK's order; empty for a
 // device index that is not a number.
-std::wstring GetResolution(CommandState& state, CommandArguments args);
+CommandText GetResolution(CommandState& state, CommandArguments args);

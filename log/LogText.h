@@ -10,11 +10,16 @@
 // null text given for %s is written as "(null)". Page texts only ever enter
 // as arguments, never as the format.
 std::wstring FormatText(const wchar_t* format, ...);
+// The same into *text, whose memory is used again when it fits; no
+// argument may be *text's own characters.
+void FormatTextInto(std::wstring* text, const wchar_t* format, ...);
 
 // "ScriptablePluginObject::StartDevice" gives "StartDevice": the text after
 // the first "::". A name without one is returned whole.
 std::wstring GetShortMethodName(std::wstring qualifiedName);
 
 // The text of one log line: the method name, the full-width colon and the
-// message.
+// message (each up to its first zero).
 std::wstring MakeLogLine(const std::wstring& methodName, const std::wstring& message);
+// The same into *line, whose memory is used again when it fits.
+void MakeLogLine(const std::wstring& methodName, const std::wstring& message, std::wstring* line);

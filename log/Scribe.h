@@ -16,8 +16,12 @@
 //   nothing else is escaped (a backslash stays a backslash). An unpaired
 //   surrogate is written as U+FFFD. The file has no byte-order mark.
 // - The file of a line is the one of the local date in the line's own time
-//   stamp. It is opened for appending, written and closed for every line, so
-//   a folder or file deleted meanwhile is simply made again.
+//   stamp. A line that comes alone is written through the file opened for
+//   it and closed after it; while lines come in quick succession the file
+//   stays open between them (for a second at most), and it is opened again
+//   when the date changes, when the file at its path is no longer the one
+//   open, or after a failed write. So a folder or file deleted or moved
+//   meanwhile is simply made again, and a line lands at the path.
 // - A null or empty folder gives a writer that writes nothing; a relative
 //   folder is taken from the current folder at construction.
 // - One writer may be used from several threads at once.

@@ -11,10 +11,20 @@ namespace scribe {
 // Windows appends through a handle opened for FILE_APPEND_DATA alone
 // atomically, but Wine (8.0) does not: it writes at the end-of-file size it
 // read a moment before, so concurrent lines overwrite or split one another.
-// A named mutex per folder makes appends whole on both. When the mutex
-// cannot be had (no such object allowed, or a writer that keeps it for
-// longer than kWaitMilliseconds) the line is appended without it: on
-// Windows it is still whole, and the caller is never held up for long.
+// A lock per folder makes appends whole on both.
+//
+// The lock is one word in a named shared-memory section: the id of the
+// thread that holds it, 0 when free. Taking and releasing it are single
+// interlocked operations, without a call into the kernel (a named mutex
+// costs two round trips to Wine's server a line, several times the append
+// itself). A waiter yields its processor, then sleeps, between tries.
+// Holders keep it only for one append, so a holder that keeps it for long
+// has ended without releasing it (its process was killed mid-line) or is
+// stuck: after kDeadOwnerMilliseconds a waiter takes the lock over from a
+// thread that no longer runs, and after kWaitMilliseconds from any holder,
+// so the caller is never held up for long. When the section cannot be had
+// (no such object allowed) the line is appended without the lock: on
+// Windows it is still whole.
 class AppendLock {
  public:
   // folder: the full path as the writer keeps it; writers that spell one
@@ -33,13 +43,16 @@ class AppendLock {
     Scope& operator=(const Scope&) = delete;
 
    private:
-    HANDLE held_;
+    volatile LONG* held_;
+    LONG self_;
   };
 
+  static constexpr DWORD kDeadOwnerMilliseconds = 20;
   static constexpr DWORD kWaitMilliseconds = 500;
 
  private:
-  HANDLE mutex_;
+  HANDLE section_;
+  volatile LONG* owner_;
 };
 
 }  // namespace scribe

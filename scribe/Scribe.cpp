@@ -9,20 +9,22 @@
 #include <atomic>
 #include <new>
 #include <string>
-#include <utility>
 
 #include "scribe/AppendLock.h"
 #include "scribe/LogFile.h"
 #include "scribe/LogFolder.h"
 #include "scribe/LogLine.h"
 
-// Fixed at construction but for the started flag, so that one writer can be
-// used from several threads without a lock of its own.
+// One writer may be used from several threads: the line's buffer and the
+// open file are reached only under fileGuard, the started flag is atomic,
+// the rest is fixed at construction.
 struct CScribe::State {
-  explicit State(std::wstring folderPath) : folder(std::move(folderPath)), appendLock(folder) {}
+  explicit State(const std::wstring& folder) : appendLock(folder), file(folder) {}
 
-  const std::wstring folder;
   const scribe::AppendLock appendLock;
+  SRWLOCK fileGuard = SRWLOCK_INIT;
+  scribe::LogLine line;
+  scribe::DailyLogFile file;
   std::atomic<bool> started{false};
 };
 
@@ -45,12 +47,23 @@ class QuietErrorMode {
   bool restore_;
 };
 
+class ExclusiveScope {
+ public:
+  explicit ExclusiveScope(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+  ~ExclusiveScope() { ReleaseSRWLockExclusive(&lock_); }
+  ExclusiveScope(const ExclusiveScope&) = delete;
+  ExclusiveScope& operator=(const ExclusiveScope&) = delete;
+
+ private:
+  SRWLOCK& lock_;
+};
+
 }  // namespace
 
 CScribe::CScribe(const char* folder) : state_(nullptr) {
   try {
-    std::wstring path = scribe::FullFolderPath(folder);
-    if (!path.empty()) state_ = new (std::nothrow) State(std::move(path));
+    const std::wstring path = scribe::FullFolderPath(folder);
+    if (!path.empty()) state_ = new (std::nothrow) State(path);
   } catch (...) {
     state_ = nullptr;
   }
@@ -63,14 +76,18 @@ bool CScribe::StartWriteLog() {
   state_->started.store(true);
   try {
     const QuietErrorMode quiet;
-    return scribe::MakeFolderWithParents(state_->folder);
+    return scribe::MakeFolderWithParents(state_->file.folder());
   } catch (...) {
     return false;
   }
 }
 
 bool CScribe::StopWriteLog() {
-  if (state_ != nullptr) state_->started.store(false);
+  if (state_ == nullptr) return true;
+  state_->started.store(false);
+  // Nothing is held open while stopped.
+  const ExclusiveScope guarded(state_->fileGuard);
+  state_->file.Close();
   return true;
 }
 
@@ -78,14 +95,20 @@ void CScribe::WriteLog(const wchar_t* line) {
   if (state_ == nullptr || line == nullptr || !state_->started.load()) return;
   try {
     const QuietErrorMode quiet;
-    // Stamped while the lock is held, so that the lines of a file are in
-    // the order of their stamps whichever writer they come from.
-    const scribe::AppendLock::Scope locked(state_->appendLock);
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    const std::string bytes =
-        scribe::FormatLogLine(now, GetCurrentProcessId(), GetCurrentThreadId(), line);
-    scribe::AppendToLogFile(state_->folder, scribe::DailyFileName(now), bytes);
+    const ExclusiveScope guarded(state_->fileGuard);
+    // The line is made before the folder's lock is taken; its stamp is taken
+    // while the lock is held, so that the lines of a file are in the order
+    // of their stamps whichever writer they come from.
+    scribe::LogLine& bytes = state_->line;
+    bytes.Format(GetCurrentProcessId(), GetCurrentThreadId(), line);
+    {
+      const scribe::AppendLock::Scope locked(state_->appendLock);
+      SYSTEMTIME now;
+      GetLocalTime(&now);
+      bytes.Stamp(now);
+      state_->file.Append(now, GetTickCount64(), bytes.data(), bytes.size());
+    }
+    bytes.Trim();
   } catch (...) {
     // A line that cannot be written is dropped.
   }

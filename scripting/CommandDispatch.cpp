@@ -37,13 +37,14 @@ bool AnswerRefusal(const MethodEntry& method, int code, NPVariant* result) {
 bool ScriptablePluginObject::PrepareArgumentTexts(const NPVariant* args, uint32_t argCount) {
   if (argCount > 0 && args == nullptr) return false;
   if (argumentTexts.size() < argCount) argumentTexts.resize(argCount);
+  if (argumentBuffers_.size() < argCount) argumentBuffers_.resize(argCount);
   for (uint32_t i = 0; i < argCount; ++i) {
     if (NPVARIANT_IS_STRING(args[i])) {
-      std::unique_ptr<wchar_t[]> text = WideTextOf(NPVARIANT_TO_STRING(args[i]));
-      if (!text) return false;
-      argumentTexts[i] = std::move(text);
+      if (!StoreWideText(NPVARIANT_TO_STRING(args[i]), &argumentTexts[i], &argumentBuffers_[i]))
+        return false;
     } else {
       argumentTexts[i].reset();
+      argumentBuffers_[i] = StoredTextBuffer();
     }
   }
   return true;

@@ -22,7 +22,7 @@ int ReleaseFingerRecognizerCommand(CommandState&, CommandArguments) {
   ReleaseFingerRecognizer();
   return 0;
 }
-std::wstring GetVersionCommand(CommandState& state, CommandArguments) {
+CommandText GetVersionCommand(CommandState& state, CommandArguments) {
   return state.versionText;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/CommandState.h"
+#include "commands/CommandText.h"
 #include "scripting/MethodIdentifiers.h"
 
 // What the page receives from a method.
@@ -23,7 +24,7 @@ enum class CountRule {
 };
 
 using CodeCommand = int (*)(CommandState&, CommandArguments);
-using TextCommand = std::wstring (*)(CommandState&, CommandArguments);
+using TextCommand = CommandText (*)(CommandState&, CommandArguments);
 
 struct MethodEntry {
   MethodId id;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/CommandState.h"
+#include "scripting/ScriptString.h"
 #include "scripting/ScriptablePluginObjectBase.h"
 #include "scripting/SiteAccess.h"
 
@@ -55,6 +56,8 @@ class ScriptablePluginObject : public ScriptablePluginObjectBase, public Command
   // memory for a text cannot be had.
   bool PrepareArgumentTexts(const NPVariant* args, uint32_t argCount);
 
+  // The buffers that StoreWideText left in argumentTexts.
+  std::vector<StoredTextBuffer> argumentBuffers_;
   bool windowHandOverOpen_ = false;
 };
 

@@ -10,6 +10,14 @@ constexpr std::size_t kLargestList = 1u << 20;
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
+std::wstring ListPath(const wchar_t* imagePath) { return std::wstring(imagePath) + L".codes"; }
+
+bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b) {
+  return a.nFileSizeHigh == b.nFileSizeHigh && a.nFileSizeLow == b.nFileSizeLow &&
+         CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0 &&
+         CompareFileTime(&a.ftCreationTime, &b.ftCreationTime) == 0;
+}
+
 }  // namespace
 
 std::wstring Utf8Text(const std::string& bytes) {
@@ -40,7 +48,7 @@ bool ParseBarcodeLine(const std::wstring& line, SimulatedBarcode* barcode) {
 std::vector<SimulatedBarcode> BarcodesOfImage(const wchar_t* imagePath) {
   std::vector<SimulatedBarcode> barcodes;
   std::string bytes;
-  if (ReadWholeFile((std::wstring(imagePath) + L".codes").c_str(), kLargestList, &bytes) != 0) {
+  if (ReadWholeFile(ListPath(imagePath).c_str(), kLargestList, &bytes) != 0) {
     return barcodes;
   }
   const std::wstring text = Utf8Text(bytes);
@@ -55,4 +63,21 @@ std::vector<SimulatedBarcode> BarcodesOfImage(const wchar_t* imagePath) {
     start = end + 1;
   }
   return barcodes;
+}
+
+const std::vector<SimulatedBarcode>& BarcodeListCache::Of(const wchar_t* imagePath) {
+  const std::wstring listPath = ListPath(imagePath);
+  WIN32_FILE_ATTRIBUTE_DATA listFile = {};
+  if (!GetFileAttributesExW(listPath.c_str(), GetFileExInfoStandard, &listFile)) {
+    valid_ = false;
+    codes_.clear();
+    return codes_;
+  }
+  if (!valid_ || listPath != listPath_ || !SameFile(listFile, listFile_)) {
+    codes_ = BarcodesOfImage(imagePath);
+    listPath_ = listPath;
+    listFile_ = listFile;
+    valid_ = true;
+  }
+  return codes_;
 }

@@ -94,27 +94,29 @@ int QEL_CALL Qel_RecognizeBarcode(const wchar_t* imagePath, int index, wchar_t* 
     LockedSimulator simulator;
     const ForcedResult forced = simulator->Call(QelOperation::RecognizeBarcode, arguments);
     if (forced.forced && forced.value == 0) return simulator->Answer(forced, 0);
-    std::vector<SimulatedBarcode> barcodes = simulator->data.barcodes;
+    // Looked at where they are: a query reads one entry.
+    const std::vector<SimulatedBarcode>* barcodes = &simulator->data.barcodes;
     int code = 0;
-    if (barcodes.empty()) {
+    if (barcodes->empty()) {
       if (imagePath == nullptr || *imagePath == 0) {
         code = kQelSimNoPath;
       } else if (!IsFile(imagePath)) {
         code = kQelSimFileMissing;
       } else {
-        barcodes = BarcodesOfImage(imagePath);
+        barcodes = &simulator->barcodeLists.Of(imagePath);
       }
     }
-    if (code == 0 && (index < 0 || static_cast<std::size_t>(index) >= barcodes.size())) {
+    if (code == 0 && (index < 0 || static_cast<std::size_t>(index) >= barcodes->size())) {
       code = kQelSimNoBarcode;
     }
     if (code != 0) {
       if (!forced.forced) simulator->Fail(code);
       return 0;
     }
+    const SimulatedBarcode& barcode = (*barcodes)[static_cast<std::size_t>(index)];
     const bool unterminated = simulator->TextsUnterminated();
-    DeliverText(type, kQelBarcodeTypeCapacity, barcodes[index].type, unterminated);
-    DeliverText(value, kQelBarcodeValueCapacity, barcodes[index].value, unterminated);
+    DeliverText(type, kQelBarcodeTypeCapacity, barcode.type, unterminated);
+    DeliverText(value, kQelBarcodeValueCapacity, barcode.value, unterminated);
     return simulator->Answer(forced, 0);
   });
 }

@@ -99,6 +99,7 @@ class Simulator {
   SimulatedData data;
   DeviceState device;
   Journal journal;
+  BarcodeListCache barcodeLists;  // of the images' own lists
 
  private:
   friend class LockedSimulator;

@@ -211,6 +211,40 @@ TEST_F(Readers, BarcodesAreTheImagesListedCodes) {
   EXPECT_EQ(0, Qel_RecognizeBarcode(Path(L"page.jpg").c_str(), 1, type.data(), value.data()));
 }
 
+// A recognition queries one index at a time; a list that changes or goes
+// between queries is read again.
+TEST_F(Readers, AnImagesListIsReadAgainOnceItChanges) {
+  ASSERT_TRUE(testing_util::WriteBytes(Path(L"a.jpg"), "image"));
+  ASSERT_TRUE(testing_util::WriteBytes(Path(L"b.jpg"), "image"));
+  ASSERT_TRUE(testing_util::WriteBytes(Path(L"b.jpg.codes"), "EAN8 b0\r\n"));
+  auto first = [&](const wchar_t* image) {
+    WideBuffer type(kQelBarcodeTypeCapacity), value(kQelBarcodeValueCapacity);
+    if (Qel_RecognizeBarcode(Path(image).c_str(), 0, type.data(), value.data()) == 0)
+      return std::wstring(L"none");
+    return value.Text();
+  };
+  struct Step {
+    const char* list;  // of a.jpg; null: no list
+    const wchar_t* firstCode;
+  };
+  const Step steps[] = {
+      {"QR_CODE one\r\nQR_CODE two\r\n", L"one"},
+      {"QR_CODE three\r\n", L"three"},
+      {nullptr, L"none"},
+      {"QR_CODE four\r\nQR_CODE five\r\nQR_CODE six\r\n", L"four"},
+  };
+  for (const Step& step : steps) {
+    if (step.list != nullptr) {
+      ASSERT_TRUE(testing_util::WriteBytes(Path(L"a.jpg.codes"), step.list));
+    } else {
+      ASSERT_TRUE(DeleteFileW(Path(L"a.jpg.codes").c_str()));
+    }
+    EXPECT_EQ(first(L"a.jpg"), step.firstCode);
+    EXPECT_EQ(first(L"b.jpg"), L"b0");  // another image, its own list
+    EXPECT_EQ(first(L"a.jpg"), step.firstCode);
+  }
+}
+
 TEST_F(Readers, FingerprintsMatchByTheirDataFiles) {
   EXPECT_EQ(0, Qel_CaptureFinger(Path(L"a.dat").c_str()));
   EXPECT_EQ(kQelSimReaderNotOpen, LastErrorCode());

@@ -1,7 +1,10 @@
 // JSON string values: what must be escaped is, nothing else changes.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "commands/JsonText.h"
+#include "host/TextUtf8.h"
 #include "commands/SdkText.h"
 
 namespace {
@@ -24,6 +27,25 @@ TEST(JsonTextTest, EscapesQuotesBackslashesAndControlCharactersOnly) {
   std::wstring json = L"x";
   AppendJsonText(json, static_cast<const wchar_t*>(nullptr));
   EXPECT_EQ(json, L"x");
+}
+
+// The page's UTF-8 bytes (a Base64 text from the SDK) escaped by runs give
+// the bytes of the escaped wide text.
+TEST(JsonTextTest, Utf8BytesAreEscapedAsTheirCharactersAre) {
+  std::string every;
+  for (int byte = 1; byte < 0x80; ++byte) every += static_cast<char>(byte);
+  const std::string texts[] = {
+      "", every, "QUJD\r", "\"", "\\", "A\x01" "B\x1f" "C", u8"张三\t\"é\"𠀀",
+  };
+  for (const std::string& text : texts) {
+    const std::wstring wide = host::Utf8ToWide(text);
+    std::string expected = host::WideToUtf8(JsonText(wide));
+    ASSERT_EQ(JsonEscapedSize(text.data(), text.size()), expected.size()) << text;
+    std::string escaped(expected.size() + 1, '#');
+    char* const end = PutJsonEscaped(&escaped[0], text.data(), text.size());
+    EXPECT_EQ(end - escaped.data(), static_cast<std::ptrdiff_t>(expected.size())) << text;
+    EXPECT_EQ(escaped, expected + "#") << text;
+  }
 }
 
 TEST(SdkTextTest, StopsAtTheTerminatorOrTheBufferEnd) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <string>
 
 #include "commands/CommandShape.h"
 #include "log/LogText.h"
@@ -19,6 +21,42 @@ TEST(FormatTextTest, FormatsWideTextsAndIntsToTheirExactLength) {
   // No fixed limit.
   const std::wstring longText(100000, L'字');
   EXPECT_EQ(FormatText(L"<%s>", longText.c_str()), L"<" + longText + L">");
+}
+
+// The plug-in's formats (%s, %d, %u, %%) and any other printf format give
+// the runtime's text.
+TEST(FormatTextTest, GivesTheTextOfTheRuntimesFormatting) {
+  const std::wstring large(300000, L'x');
+  const wchar_t* const none = nullptr;
+  struct Case {
+    std::wstring formatted;
+    const wchar_t* format;
+  };
+  auto runtime = [](const wchar_t* format, auto... args) {
+    std::wstring text(400000, L'\0');
+    const int length = _snwprintf(&text[0], text.size(), format, args...);
+    text.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return text;
+  };
+  const Case cases[] = {
+      {FormatText(L"%d|%d|%d|%u|%u", 0, INT_MIN, INT_MAX, 0u, UINT_MAX), L"%d|%d|%d|%u|%u"},
+      {FormatText(L"100%% %s%%%d", L"a", 7), L"100%% %s%%%d"},
+      {FormatText(L"%s\uFF1A%s", L"\u8BBE\u5907", none), L"%s\uFF1A%s"},
+      {FormatText(L"<%s>", large.c_str()), L"<%s>"},
+      {FormatText(L"[%5d|%-4s|%x|%02u]", 42, L"ab", 255, 7u), L"[%5d|%-4s|%x|%02u]"},
+  };
+  const std::wstring expected[] = {
+      runtime(L"%d|%d|%d|%u|%u", 0, INT_MIN, INT_MAX, 0u, UINT_MAX),
+      runtime(L"100%% %s%%%d", L"a", 7),
+      runtime(L"%s\uFF1A%s", L"\u8BBE\u5907", none),
+      runtime(L"<%s>", large.c_str()),
+      runtime(L"[%5d|%-4s|%x|%02u]", 42, L"ab", 255, 7u),
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+    EXPECT_EQ(cases[i].formatted, expected[i]) << cases[i].format;
+  std::wstring reused(L"an earlier text, longer than the next");
+  FormatTextInto(&reused, L"%s %d", L"next", 2);
+  EXPECT_EQ(reused, L"next 2");
 }
 
 TEST(FormatTextTest, NothingToFormatGivesAnEmptyText) {
