@@ -1,5 +1,6 @@
 // npvistrel-console: loads the plug-in as a browser does and runs page
-// statements and console commands on it (see tools/console/ConsoleSession.h).
+// statements and console commands on it (see tools/console/ConsoleSession.h);
+// with --doctor, checks the installation instead (tools/doctor/Doctor.h).
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <shellapi.h>
@@ -14,6 +15,9 @@
 #include "tools/console/OperationLogReader.h"
 #include "tools/console/PluginSession.h"
 #include "tools/console/ScriptInput.h"
+#include "tools/doctor/Doctor.h"
+#include "tools/doctor/Finding.h"
+#include "tools/doctor/ReportPrinter.h"
 
 namespace {
 
@@ -76,6 +80,19 @@ int main() {
     return kAllRan;
   }
 
+  doctor::DoctorSetup doctorSetup;
+  doctorSetup.pluginPath = options.pluginPath;
+  doctorSetup.pluginBesideProgram = PluginBesideProgram();
+  doctorSetup.pageAddress = options.pageAddress;
+  doctorSetup.logFolder = console::DefaultLogFolder();
+  if (options.doctor) {
+    doctorSetup.checkDevice = options.doctorDevice;
+    const doctor::Report report = doctor::RunDoctor(doctorSetup);
+    doctor::PrintReport(report, out);
+    doctor::WriteAndPrintReportFiles(report, out);
+    return doctor::ExitCodeFor(report.findings);
+  }
+
   console::ScriptInput input;
   if (options.scriptPath.empty()) {
     input.OpenStandardInput();
@@ -105,6 +122,18 @@ int main() {
 
   console::ConsoleSession session(plugin, log,
                                   [&out](const std::string& line) { out.WriteLine(line); });
+  // :doctor examines the plug-in this session loaded, its device checks on
+  // the session's own instance.
+  session.SetDoctorRunner([&](bool withDevice) {
+    doctor::DoctorSetup setup = doctorSetup;
+    setup.pluginPath = pluginPath;
+    setup.pluginHow = "loaded by this session";
+    setup.checkDevice = withDevice;
+    setup.session = &plugin;
+    const doctor::Report report = doctor::RunDoctor(setup);
+    doctor::PrintReport(report, out);
+    doctor::WriteAndPrintReportFiles(report, out);
+  });
   session.ReportEvents();  // the first paint's
   std::string line;
   while (true) {

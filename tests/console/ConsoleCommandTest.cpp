@@ -32,6 +32,8 @@ TEST(ConsoleCommandTest, ReadsEveryCommand) {
       {":log", CommandKind::LogTail, 20, ""},
       {":log 5", CommandKind::LogTail, 5, ""},
       {":log new", CommandKind::LogNew, 0, ""},
+      {":doctor", CommandKind::Doctor, 1, ""},
+      {":doctor no-device", CommandKind::Doctor, 0, ""},
       {":help", CommandKind::Help, 0, ""},
       {":quit", CommandKind::Quit, 0, ""},
   };
@@ -61,6 +63,7 @@ TEST(ConsoleCommandTest, RefusesWrongArgumentsAndUnknownCommands) {
       {":log 0", ":log needs a count of lines greater than 0, or new, found '0'"},
       {":log old", "found 'old'"},
       {":quit now", ":quit takes no argument, found 'now'"},
+      {":doctor now", ":doctor takes no argument or no-device, found 'now'"},
       {":", "a console command needs a name after ':'"},
       {":jump 3", "unknown console command :jump (:help lists them)"},
   };
@@ -103,12 +106,33 @@ TEST(CommandLineTest, ScriptPluginAndStandardInput) {
       {{L"--origin"}, "--origin needs the page's address"},
       {{L"a.txt", L"b.txt"}, "b.txt is one too many"},
       {{L"--verbose"}, "unknown option --verbose"},
+      {{L"--no-device"}, "--no-device goes with --doctor"},
+      {{L"--doctor", L"s.txt"}, "--doctor runs no script"},
   };
   for (const auto& b : bad) {
     console::ConsoleOptions options;
     std::string error;
     EXPECT_FALSE(console::ParseCommandLine(b.first, &options, &error));
     EXPECT_NE(error.find(b.second), std::string::npos) << error;
+  }
+}
+
+TEST(CommandLineTest, DoctorWithAndWithoutTheDevice) {
+  const struct {
+    std::vector<std::wstring> args;
+    bool doctor, device;
+  } cases[] = {
+      {{}, false, true},
+      {{L"--doctor"}, true, true},
+      {{L"--no-device", L"--doctor"}, true, false},
+      {{L"--doctor", L"--no-device", L"--plugin", L"D:\\x.dll"}, true, false},
+  };
+  for (const auto& c : cases) {
+    console::ConsoleOptions options;
+    std::string error;
+    ASSERT_TRUE(console::ParseCommandLine(c.args, &options, &error)) << error;
+    EXPECT_EQ(options.doctor, c.doctor);
+    EXPECT_EQ(options.doctorDevice, c.device);
   }
 }
 

@@ -24,6 +24,10 @@ bool ParseCommandLine(const std::vector<std::wstring>& args, ConsoleOptions* opt
         return false;
       }
       options->pageAddress = host::WideToUtf8(args[++i]);
+    } else if (arg == L"--doctor") {
+      options->doctor = true;
+    } else if (arg == L"--no-device") {
+      options->doctorDevice = false;
     } else if (arg.size() > 1 && arg[0] == L'-' && arg != L"-") {
       *error = "unknown option " + host::WideToUtf8(arg);
       return false;
@@ -35,11 +39,20 @@ bool ParseCommandLine(const std::vector<std::wstring>& args, ConsoleOptions* opt
       if (arg != L"-") options->scriptPath = arg;
     }
   }
+  if (!options->doctorDevice && !options->doctor) {
+    *error = "--no-device goes with --doctor";
+    return false;
+  }
+  if (options->doctor && haveScript) {
+    *error = "--doctor runs no script";
+    return false;
+  }
   return true;
 }
 
 const char* UsageText() {
   return "usage: npvistrel-console [--plugin PATH] [--origin URL] [SCRIPT]\n"
+         "       npvistrel-console --doctor [--no-device] [--plugin PATH] [--origin URL]\n"
          "  Loads npVistrel.dll (the one beside this program, or PATH) as a browser does and\n"
          "  runs page statements on its scriptable object: those of the SCRIPT file (UTF-8),\n"
          "  or those typed or piped in on standard input (also with SCRIPT \"-\").\n"
@@ -47,7 +60,11 @@ const char* UsageText() {
          "  whose origin the site lock then judges.\n"
          "  :help in a session lists the syntax and the console's commands.\n"
          "  Exit code: 0 when every line ran, 1 when a line could not be run or the\n"
-         "  browser found a leak, 2 when the session could not start.";
+         "  browser found a leak, 2 when the session could not start.\n"
+         "  --doctor checks the installation instead (registration, files, operation log,\n"
+         "  site lock, bridge, and the device through the plug-in unless --no-device),\n"
+         "  prints one line per check and writes the report into the log folder.\n"
+         "  Exit code: 0 when nothing is a fault, 1 when something is.";
 }
 
 }  // namespace console

@@ -1,5 +1,6 @@
 // The console program's command line:
 //   npvistrel-console [--plugin PATH] [--origin URL] [SCRIPT]
+//   npvistrel-console --doctor [--no-device] [--plugin PATH] [--origin URL]
 // Without SCRIPT (or with "-") the lines come from standard input; without
 // --plugin the npVistrel.dll beside the program is loaded; without --origin
 // the page is a local one, http://localhost/.
@@ -15,6 +16,8 @@ struct ConsoleOptions {
   std::wstring scriptPath;  // empty: standard input
   std::string pageAddress = "http://localhost/";  // the page's location (UTF-8)
   bool showUsage = false;
+  bool doctor = false;        // the check-up instead of a session
+  bool doctorDevice = true;   // --no-device: the check-up leaves the device alone
 };
 
 // `args` without the program's own name. false with the reason in `error`.

@@ -91,6 +91,11 @@ CommandParseResult ParseConsoleCommand(const std::string& line) {
       return NeedsNumber(name, "a count of lines greater than 0, or new", argument);
     return Ok(CommandKind::LogTail, number);
   }
+  if (name == "doctor") {
+    if (argument.empty()) return Ok(CommandKind::Doctor, 1);
+    if (argument == "no-device") return Ok(CommandKind::Doctor, 0);
+    return Error(":doctor takes no argument or no-device, found '" + argument + "'");
+  }
   if (name == "help" || name == "quit") {
     if (!argument.empty())
       return Error(":" + name + " takes no argument, found '" + argument + "'");
@@ -117,6 +122,9 @@ const char* ConsoleHelpText() {
          "  :screenshot PATH  the plug-in window as a PNG file\n"
          "  :log [N]          the newest N lines of the operation log (20 by default)\n"
          "  :log new          the operation log's lines written since the console started\n"
+         "  :doctor           the installation's check-up (as --doctor); its device checks\n"
+         "                    end with ReleaseDevice on this page's plug-in\n"
+         "  :doctor no-device the check-up without the device checks\n"
          "  :help             this text\n"
          "  :quit             ends the session\n"
          "Lines starting with # and blank lines are skipped.";

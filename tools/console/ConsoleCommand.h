@@ -8,6 +8,8 @@
 //   :screenshot PATH  the plug-in window as a PNG file
 //   :log [N]          the newest N lines of the operation log (20 when N is left out)
 //   :log new          the lines written since the console started
+//   :doctor [no-device]  the installation's check-up (npvistrel-console --doctor),
+//                        its device checks on this session's plug-in
 //   :help             the syntax and these commands
 //   :quit             ends the session
 #pragma once
@@ -17,11 +19,14 @@
 
 namespace console {
 
-enum class CommandKind { Wait, Button, Face, Liveness, Screenshot, LogTail, LogNew, Help, Quit };
+enum class CommandKind { Wait, Button, Face, Liveness, Screenshot, LogTail, LogNew, Doctor, Help,
+                         Quit };
 
 struct ConsoleCommand {
   CommandKind kind = CommandKind::Help;
-  int32_t number = 0;  // milliseconds, button code, liveness result or line count
+  // milliseconds, button code, liveness result, line count, or for :doctor
+  // 1 with the device checks and 0 without
+  int32_t number = 0;
   std::string text;    // a path (UTF-8)
 };
 

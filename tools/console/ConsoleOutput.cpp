@@ -28,6 +28,20 @@ void ConsoleOutput::Write(const std::string& utf8) {
   std::fflush(stdout);
 }
 
+void ConsoleOutput::WriteColoured(const std::string& utf8, unsigned short attributes) {
+  const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO before;
+  if (!toConsole_ || !GetConsoleScreenBufferInfo(console, &before)) {
+    Write(utf8);
+    return;
+  }
+  // The background stays the console's own.
+  const WORD background = before.wAttributes & 0xF0;
+  SetConsoleTextAttribute(console, static_cast<WORD>(background | (attributes & 0x0F)));
+  Write(utf8);
+  SetConsoleTextAttribute(console, before.wAttributes);
+}
+
 void ConsoleOutput::WriteLine(const std::string& utf8) { Write(utf8 + "\n"); }
 
 }  // namespace console

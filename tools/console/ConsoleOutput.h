@@ -15,6 +15,11 @@ class ConsoleOutput {
   void WriteLine(const std::string& utf8);
   // Text without a line break (the prompt).
   void Write(const std::string& utf8);
+  // Text in the given console colour (FOREGROUND_* bits) when the output is
+  // a console window; plain text otherwise.
+  void WriteColoured(const std::string& utf8, unsigned short attributes);
+
+  bool IsConsole() const { return toConsole_; }
 
  private:
   bool toConsole_ = false;

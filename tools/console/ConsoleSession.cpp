@@ -102,6 +102,12 @@ bool ConsoleSession::RunCommand(const std::string& text) {
     case CommandKind::LogNew:
       PrintLog(log_.LinesSinceMark(), "no operation log lines since the console started");
       break;
+    case CommandKind::Doctor:
+      if (doctor_)
+        doctor_(command.number != 0);
+      else
+        LineFailed(":doctor is not available in this session");
+      break;
     case CommandKind::Help: {
       std::string help = ConsoleHelpText();
       size_t start = 0;

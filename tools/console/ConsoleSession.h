@@ -24,6 +24,9 @@ namespace console {
 class ConsoleSession {
  public:
   using LineWriter = std::function<void(const std::string& utf8Line)>;
+  // Runs the check-up for :doctor and prints it (the program's own printer,
+  // which colours the verdicts).
+  using DoctorRunner = std::function<void(bool withDevice)>;
 
   // The log reader's mark is where :log new starts.
   ConsoleSession(PluginSession& plugin, const OperationLogReader& log, LineWriter writeLine);
@@ -32,6 +35,8 @@ class ConsoleSession {
   bool RunLine(const std::string& line, bool echo);
   // Prints the page events that came since the last report.
   void ReportEvents();
+  // Without one, :doctor is a line that cannot be run.
+  void SetDoctorRunner(DoctorRunner runner) { doctor_ = std::move(runner); }
 
   // Lines that could not be run, so far.
   size_t FailedLines() const { return failedLines_; }
@@ -47,6 +52,7 @@ class ConsoleSession {
   PluginSession& plugin_;
   const OperationLogReader& log_;
   LineWriter writeLine_;
+  DoctorRunner doctor_;
   SimulatorControls simulator_;
   size_t lineNumber_ = 0;
   size_t failedLines_ = 0;

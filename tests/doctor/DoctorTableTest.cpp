@@ -1,0 +1,259 @@
+// The doctor on a clean installation, then with one fault at a time, each
+// from a table: the fault's own line, no fault besides it, and the exit code.
+// winsock2.h before windows.h, which would bring the old winsock.h.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/doctor/DoctorFixture.h"
+#include "tools/doctor/ReportFiles.h"
+
+namespace {
+
+using doctor::Finding;
+using doctor::Verdict;
+using doctor_testing::CleanInstall;
+
+// Something held while the doctor runs: a listening socket, a mutex.
+class Held {
+ public:
+  virtual ~Held() = default;
+};
+
+class Listener : public Held {
+ public:
+  explicit Listener(uint16_t port) {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    BOOL exclusive = TRUE;
+    setsockopt(socket_, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+               sizeof(exclusive));
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    listening_ = bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                 listen(socket_, 1) == 0;
+  }
+  ~Listener() override {
+    closesocket(socket_);
+    WSACleanup();
+  }
+  bool Listening() const { return listening_; }
+
+ private:
+  SOCKET socket_ = INVALID_SOCKET;
+  bool listening_ = false;
+};
+
+// The installation's own npvistrel-bridge.exe, running on the port the
+// policy gives, until the case is over.
+class RunningBridge : public Held {
+ public:
+  RunningBridge(const std::wstring& folder, uint16_t port) {
+    std::wstring command =
+        L"\"" + folder + L"\\npvistrel-bridge.exe\" --port " + std::to_wstring(port);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process_))
+      return;
+    // It listens once it has loaded the plug-in.
+    for (int i = 0; i < 300 && !listening_; ++i) {
+      if (WaitForSingleObject(process_.hProcess, 100) == WAIT_OBJECT_0) break;
+      listening_ = Accepts(port);
+    }
+  }
+  ~RunningBridge() override {
+    if (process_.hProcess == nullptr) return;
+    TerminateProcess(process_.hProcess, 0);
+    WaitForSingleObject(process_.hProcess, 10000);
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+  bool Listening() const { return listening_; }
+
+ private:
+  static bool Accepts(uint16_t port) {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    closesocket(s);
+    WSACleanup();
+    return connected;
+  }
+
+  PROCESS_INFORMATION process_ = {};
+  bool listening_ = false;
+};
+
+struct FaultCase {
+  const char* name;
+  // Makes the fault in the clean installation; may return what must stay
+  // held while the doctor looks.
+  std::function<std::unique_ptr<Held>(CleanInstall&)> make;
+  // The line the case is about: group, check, verdict and a piece of it.
+  const char* group;
+  const char* check;
+  Verdict verdict;
+  const char* piece;
+  int exitCode;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Key(const Finding& f) { return f.group + "/" + f.check; }
+
+std::unique_ptr<Held> Nothing() { return nullptr; }
+
+const FaultCase kCases[] = {
+    {"NoRegistration",
+     [](CleanInstall&) {
+       CleanInstall::DeleteTree(HKEY_CURRENT_USER, L"Software\\MozillaPlugins");
+       return Nothing();
+     },
+     "registration", "entries", Verdict::kFault, "no MozillaPlugins entry for application/Halvane",
+     1},
+    {"RegistrationInTheOtherViewOnly",
+     [](CleanInstall& install) {
+       CleanInstall::DeleteTree(HKEY_CURRENT_USER, L"Software\\MozillaPlugins");
+       // Where reg.exe of a 64-bit Windows writes without /reg:32.
+       CleanInstall::Register(HKEY_LOCAL_MACHINE, L"Software", doctor_testing::kPluginId,
+                              install.PluginPath());
+       return Nothing();
+     },
+     "registration", "entries", Verdict::kFault,
+     "only in a view that 32-bit browsers do not read: HKLM\\Software (the 64-bit view)", 1},
+    {"PathToAMissingFile",
+     [](CleanInstall& install) {
+       CleanInstall::Register(HKEY_CURRENT_USER, L"Software", doctor_testing::kPluginId,
+                              install.Folder() + L"\\gone\\npVistrel.dll");
+       return Nothing();
+     },
+     "registration", "Path", Verdict::kFault, "\\gone\\npVistrel.dll, which does not exist", 1},
+    {"TwoRegistrations",
+     [](CleanInstall& install) {
+       CleanInstall::Register(HKEY_LOCAL_MACHINE, L"Software\\WOW6432Node",
+                              L"@old.example/npVistrel", install.PluginPath());
+       return Nothing();
+     },
+     "registration", "duplicates", Verdict::kFault,
+     "2 entries for application/Halvane: HKCU\\Software\\MozillaPlugins\\@npvistrel.example/"
+     "npVistrel",
+     1},
+    {"SdkLackingAnExport",
+     [](CleanInstall& install) {
+       CopyFileW((doctor_testing::TestProgramFolder() +
+                  L"\\doctor-lacking-export\\QelCameraInterface.dll")
+                     .c_str(),
+                 (install.Folder() + L"\\QelCameraInterface.dll").c_str(), FALSE);
+       return Nothing();
+     },
+     "files", "QelCameraInterface.dll", Verdict::kFault,
+     "lacks Qel_MatchFinger, which npVistrel.dll imports", 1},
+    {"UnwritableLogFolder",
+     [](CleanInstall& install) {
+       // A file where the folder should be: nothing can be made in it.
+       testing_util::WriteBytes(install.LogFolder(), "in the way");
+       return Nothing();
+     },
+     "log", "folder", Verdict::kFault, "cannot be written", 1},
+    {"PolicyWithNoOrigin",
+     [](CleanInstall&) {
+       HKEY key = nullptr;
+       RegOpenKeyExW(HKEY_CURRENT_USER, doctor_testing::kPolicyKey, 0, KEY_SET_VALUE, &key);
+       RegDeleteValueW(key, L"AllowedOrigins");
+       RegCloseKey(key);
+       return Nothing();
+     },
+     "site lock", "allowed origins", Verdict::kWarning,
+     "none listed in HKCU\\Software\\npVistrel: only pages of this PC may use the device", 0},
+    {"BridgePortTakenByAnotherProgram",
+     [](CleanInstall& install) -> std::unique_ptr<Held> {
+       auto listener = std::make_unique<Listener>(install.BridgePort());
+       EXPECT_TRUE(listener->Listening());
+       return listener;
+     },
+     "bridge", "port held", Verdict::kFault, "of the loopback address is held by another program",
+     1},
+    {"BridgeRunning",
+     [](CleanInstall& install) -> std::unique_ptr<Held> {
+       auto bridge = std::make_unique<RunningBridge>(install.Folder(), install.BridgePort());
+       EXPECT_TRUE(bridge->Listening());
+       return bridge;
+     },
+     "bridge", "running", Verdict::kOk, "yes, on port", 0},
+};
+
+class DoctorFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(DoctorFaultTest, GivesItsOwnLineAndExitCode) {
+  const FaultCase& c = GetParam();
+  CleanInstall install;
+  const std::unique_ptr<Held> held = c.make(install);
+  const doctor::Report report = doctor::RunDoctor(install.Setup());
+
+  std::set<std::string> faults;
+  for (const Finding& f : report.findings)
+    if (f.verdict == Verdict::kFault) faults.insert(Key(f));
+  const std::string key = std::string(c.group) + "/" + c.check;
+  const std::set<std::string> expectedFaults =
+      c.verdict == Verdict::kFault ? std::set<std::string>{key} : std::set<std::string>{};
+  EXPECT_EQ(faults, expectedFaults);
+
+  const auto line =
+      std::find_if(report.findings.begin(), report.findings.end(), [&](const Finding& f) {
+        return Key(f) == key && f.verdict == c.verdict &&
+               f.found.find(c.piece) != std::string::npos;
+      });
+  EXPECT_NE(line, report.findings.end()) << "no " << doctor::VerdictName(c.verdict) << " line "
+                                         << key << " with \"" << c.piece << "\"";
+  if (line != report.findings.end() && c.verdict != Verdict::kOk) {
+    EXPECT_FALSE(line->todo.empty()) << "a problem without what to do about it";
+  }
+  EXPECT_EQ(doctor::ExitCodeFor(report.findings), c.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAtATime, DoctorFaultTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Everything is in order but what this PC cannot have: signed files, and a
+// bridge running while nobody is logged on to start it. The device is
+// reached through the copy of the plug-in, as a page would.
+TEST(DoctorCleanInstall, FindsNoFaultAndReachesTheDevice) {
+  CleanInstall install;
+  doctor::DoctorSetup setup = install.Setup();
+  setup.checkDevice = true;
+  const doctor::Report report = doctor::RunDoctor(setup);
+
+  std::set<std::string> notOk;
+  for (const Finding& f : report.findings)
+    if (f.verdict != Verdict::kOk) notOk.insert(Key(f) + " " + doctor::VerdictName(f.verdict));
+  EXPECT_EQ(notOk, (std::set<std::string>{"bridge/running warning", "files/signatures warning"}));
+  EXPECT_EQ(doctor::ExitCodeFor(report.findings), 0);
+  EXPECT_TRUE(_wcsicmp(report.examinedPlugin.c_str(), install.PluginPath().c_str()) == 0);
+
+  std::set<std::string> deviceChecks;
+  for (const Finding& f : report.findings)
+    if (f.group == "device") deviceChecks.insert(f.check + ": " + f.found);
+  EXPECT_EQ(deviceChecks,
+            (std::set<std::string>{"InitDevice: 0", "GetDeviceCount: 1 camera(s)",
+                                   "GetVersion: \"3.0.47.0\"", "ReleaseDevice: undefined"}));
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// The bridge for current browsers: its program beside the plug-in, its
+// port, whether it runs, whether another program holds that port, and its
+// start at logon.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "policy/SiteLock.h"
+#include "tools/doctor/Finding.h"
+#include "tools/doctor/RegistryPlaces.h"
+
+namespace doctor {
+
+// policy: as the site-lock checks read it; its key also holds BridgePort.
+// pluginFolder: the folder of the npVistrel.dll examined.
+void CheckBridge(const policy::SiteLockPolicy& policy, const std::wstring& pluginFolder,
+                 const std::vector<RegistryPlace>& places, std::vector<Finding>& findings);
+
+// The name of the mutex a running bridge holds for its port.
+std::wstring BridgeMutexName(uint16_t port);
+
+}  // namespace doctor

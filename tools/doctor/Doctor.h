@@ -1,0 +1,48 @@
+// npvistrel-console --doctor: a field engineer's check-up of the
+// installation, in groups of checks (registration, files, log, site lock,
+// bridge, device), each finding one record with its verdict.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/console/PluginSession.h"
+#include "tools/doctor/Finding.h"
+#include "tools/doctor/RegistryPlaces.h"
+
+namespace doctor {
+
+struct DoctorSetup {
+  // Where registrations and autostart entries may be.
+  std::vector<RegistryPlace> places = RegistryPlacesOfThisSystem();
+  // The plug-in to examine instead of the one the registration names
+  // (--plugin, or the one a console session loaded).
+  std::wstring pluginPath;
+  std::string pluginHow = "given with --plugin";
+  // Examined when no registration names an existing file.
+  std::wstring pluginBesideProgram;
+  // The page the device checks run on.
+  std::string pageAddress = "http://localhost/";
+  bool checkDevice = true;
+  // A session's plug-in for the device checks; else they load their own.
+  console::PluginSession* session = nullptr;
+  std::wstring logFolder;
+};
+
+struct Report {
+  std::string time;   // "2026-05-01 10:22:33", local
+  std::string stamp;  // "20260501-102233", for the file names
+  std::string computer;
+  std::string user;
+  std::string system;  // "Windows 6.1.7601", with Wine's version under Wine
+  std::wstring examinedPlugin;
+  std::string examinedHow;
+  bool deviceChecked = false;
+  std::wstring logFolder;
+  bool logWritable = false;
+  std::vector<Finding> findings;
+};
+
+Report RunDoctor(const DoctorSetup& setup);
+
+}  // namespace doctor

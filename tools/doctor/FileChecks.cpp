@@ -1,0 +1,163 @@
+#include "tools/doctor/FileChecks.h"
+
+#include "host/PluginModule.h"
+#include "tools/doctor/FileFacts.h"
+#include "tools/doctor/PeImage.h"
+#include "tools/doctor/Signature.h"
+
+namespace doctor {
+
+const wchar_t kSdkDll[] = L"QelCameraInterface.dll";
+const wchar_t kScribeDll[] = L"Scribe.dll";
+
+namespace {
+
+// Our virtual camera has a control interface of its own; a vendor's SDK
+// has no such export.
+const char kSimulatorExport[] = "QelSim_Reset";
+
+const char kReinstall[] = "run the installer again, which puts the three DLLs side by side";
+const char kSdkTodo[] =
+    "put the QelCameraInterface.dll of the camera's vendor (the one the package shipped) beside "
+    "npVistrel.dll, or run the installer again";
+
+std::string VersionText(const std::wstring& path) {
+  const std::string version = FileVersionOf(path);
+  return version.empty() ? "no version resource" : "version " + version;
+}
+
+std::string NameList(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+
+struct DllFile {
+  std::wstring path;
+  PeImage image;
+  bool read = false;
+};
+
+// A DLL the plug-in imports from, beside it: there, a PE image, and
+// exporting every name the plug-in imports from it.
+DllFile CheckDependency(FindingList& findings, const std::wstring& folder, const wchar_t* name,
+                        const PeImage& plugin, const char* todo) {
+  DllFile file;
+  file.path = folder + L"\\" + name;
+  const std::string label = Utf8(name);
+  if (!IsFile(file.path)) {
+    findings.Fault(label,
+                   "not beside npVistrel.dll in " + Utf8(folder) +
+                       ": the plug-in does not load, or takes another copy from the PATH",
+                   todo);
+    return file;
+  }
+  std::string error;
+  if (!ReadPeImage(file.path, &file.image, &error)) {
+    findings.Fault(label, Utf8(file.path) + " " + error, todo);
+    return file;
+  }
+  file.read = true;
+  const std::vector<std::string> missing = MissingExports(plugin, label, file.image);
+  if (!missing.empty()) {
+    findings.Fault(label,
+                   Utf8(file.path) + " (" + VersionText(file.path) + ") lacks " +
+                       NameList(missing) +
+                       ", which npVistrel.dll imports: the plug-in does not "
+                       "load",
+                   todo);
+    return file;
+  }
+  findings.Ok(label, Utf8(file.path) + ", " + VersionText(file.path) + ", exports all " +
+                         std::to_string(ImportsFrom(plugin, label).size()) +
+                         " names npVistrel.dll imports from it");
+  return file;
+}
+
+bool Contains(const std::wstring& text, const wchar_t* piece) {
+  return text.find(piece) != std::wstring::npos;
+}
+
+// Which SDK it is, against the one the registered package says it carried.
+void CheckSdkKind(FindingList& findings, const DllFile& sdk, const std::wstring& description) {
+  const bool simulator = sdk.image.exports.count(kSimulatorExport) != 0;
+  const bool packageVirtual = Contains(description, L"virtual camera");
+  const bool packageVendor = Contains(description, L"vendor");
+  if (simulator && packageVendor) {
+    findings.Fault("camera SDK",
+                   "the virtual camera (a simulated device) sits beside the plug-in, but the "
+                   "registered package is the one with the vendor's camera SDK",
+                   kSdkTodo);
+  } else if (simulator) {
+    findings.Ok("camera SDK",
+                "the virtual camera (a simulated device, for trials and tests): a counter PC "
+                "with a real camera needs the package with the vendor's camera SDK");
+  } else if (packageVirtual) {
+    findings.Warning("camera SDK",
+                     "a vendor's camera SDK replaces the virtual camera that the registered "
+                     "package carried",
+                     "nothing, if it was put there on purpose; the vendor's build of the "
+                     "package carries it and says so");
+  } else {
+    findings.Ok("camera SDK", "a vendor's camera SDK (not the virtual camera)");
+  }
+}
+
+void CheckSignatures(FindingList& findings, const std::vector<const DllFile*>& files) {
+  Verdict worst = Verdict::kOk;
+  std::string found;
+  for (const DllFile* file : files) {
+    if (!file->read) continue;
+    const SignatureCheck check = CheckSignature(file->path, file->image.hasCertificate);
+    const Verdict verdict = check.state == SignatureState::kValid    ? Verdict::kOk
+                            : check.state == SignatureState::kBroken ? Verdict::kFault
+                                                                     : Verdict::kWarning;
+    if (verdict > worst) worst = verdict;
+    const std::wstring name = file->path.substr(file->path.find_last_of(L"\\/") + 1);
+    found += (found.empty() ? "" : "; ") + Utf8(name) + " " + check.detail;
+  }
+  if (found.empty()) return;
+  const char* todo = worst == Verdict::kFault
+                         ? "replace the files from the package: a signed file that changed was "
+                           "altered after it was built"
+                         : "where allow-listing needs signatures, install the signed build of "
+                           "the package (scripts/package with a certificate)";
+  findings.Add("signatures", worst, found, worst == Verdict::kOk ? "" : todo);
+}
+
+}  // namespace
+
+void CheckFiles(const ExaminedPlugin& plugin, std::vector<Finding>& all) {
+  FindingList findings(all, "files");
+  DllFile main;
+  main.path = plugin.path;
+  const std::string where = Utf8(plugin.path) + " (" + plugin.how + ")";
+  if (!IsFile(plugin.path)) {
+    findings.Fault("npVistrel.dll", where + " does not exist", kReinstall);
+    return;
+  }
+  std::string error;
+  if (!ReadPeImage(plugin.path, &main.image, &error)) {
+    findings.Fault("npVistrel.dll", where + " " + error, kReinstall);
+    return;
+  }
+  main.read = true;
+  host::PluginVersionInfo info;
+  if (!host::ReadPluginVersionInfo(plugin.path, &info, &error)) {
+    findings.Fault("npVistrel.dll",
+                   where + ": its version resource cannot be read (" + error +
+                       "), so browsers do not register it",
+                   kReinstall);
+  } else {
+    findings.Ok("npVistrel.dll", where + ", " + VersionText(plugin.path) + ", MIME type " +
+                                     info.mimeType + ", extension " + info.fileExtents);
+  }
+
+  const std::wstring folder = FolderOf(plugin.path);
+  const DllFile scribe = CheckDependency(findings, folder, kScribeDll, main.image, kReinstall);
+  const DllFile sdk = CheckDependency(findings, folder, kSdkDll, main.image, kSdkTodo);
+  if (sdk.read) CheckSdkKind(findings, sdk, plugin.description);
+  CheckSignatures(findings, {&main, &scribe, &sdk});
+}
+
+}  // namespace doctor
