@@ -35,13 +35,22 @@ function pageUrl(file, folder) {
 
 // The live picture shows the camera's scene: a wooden desk with a page.
 async function assertLivePicture(page, selector) {
-  await page.waitForFunction((s) => {
-    const img = document.querySelector(s);
-    return img && img.complete && img.naturalWidth > 0;
-  }, selector, { timeout: 30000 });
-  const natural = await page.$eval(selector, (img) => [img.naturalWidth, img.naturalHeight]);
+  // Frames keep replacing the image's source: its size is read in the same
+  // moment as its being loaded, and a screenshot that caught the switch to
+  // the next frame is taken again.
+  let natural = null;
+  let facts = null;
+  for (let attempt = 0; attempt < 5; ++attempt) {
+    const loaded = await page.waitForFunction((s) => {
+      const img = document.querySelector(s);
+      return img && img.complete && img.naturalWidth > 0 ? [img.naturalWidth, img.naturalHeight] : null;
+    }, selector, { timeout: 30000 });
+    natural = await loaded.jsonValue();
+    await loaded.dispose();
+    facts = await pictureFacts(browser, await page.locator(selector).screenshot());
+    if (facts.colours > 200 && facts.brownShare > 0.2) break;
+  }
   assert.deepEqual(natural, [640, 480], "frames of the plug-in window's size");
-  const facts = await pictureFacts(browser, await page.locator(selector).screenshot());
   assert.ok(facts.colours > 200, `a picture, not a flat area (${facts.colours} colours)`);
   assert.ok(facts.brownShare > 0.2, `the desk's wood fills much of it (${facts.brownShare})`);
 }
