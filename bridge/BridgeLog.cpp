@@ -5,24 +5,17 @@
 
 #include <cstdio>
 
+#include "host/ProgramPlace.h"
 #include "host/TextUtf8.h"
 
 namespace bridge {
 namespace {
 
-std::wstring Environment(const wchar_t* name) {
-  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
-  if (size == 0) return std::wstring();
-  std::wstring value(size, L'\0');
-  value.resize(GetEnvironmentVariableW(name, &value[0], size));
-  return value;
-}
-
 }  // namespace
 
 std::wstring BridgeLog::DefaultFolder() {
-  std::wstring profile = Environment(L"USERPROFILE");
-  if (profile.empty()) profile = Environment(L"TEMP");
+  std::wstring profile = host::EnvironmentValue(L"USERPROFILE");
+  if (profile.empty()) profile = host::EnvironmentValue(L"TEMP");
   const std::wstring folder = profile + L"\\npVistrelLog";
   SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
   return folder;

@@ -17,6 +17,7 @@
 #include "bridge/PluginProcess.h"
 #include "bridge/TrayIcon.h"
 #include "bridge/WindowThread.h"
+#include "host/ProgramPlace.h"
 #include "bridge/net/Server.h"
 #include "host/TextUtf8.h"
 
@@ -24,26 +25,7 @@ namespace {
 
 enum ExitCode { kStopped = 0, kBadArguments = 2, kAlreadyRunning = 3, kCannotStart = 4 };
 
-std::vector<std::wstring> ProgramArguments() {
-  std::vector<std::wstring> args;
-  int count = 0;
-  LPWSTR* list = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (list == nullptr) return args;
-  for (int i = 1; i < count; ++i) args.push_back(list[i]);
-  LocalFree(list);
-  return args;
-}
 
-std::wstring ProgramFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  DWORD length;
-  while ((length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()))) ==
-         path.size())
-    path.resize(path.size() * 2);
-  path.resize(length);
-  path.resize(path.find_last_of(L"\\/") + 1);
-  return path;
-}
 
 // To the standard output when the bridge has one (started from a console or
 // a test), else in a message box: someone started it and should be told.
@@ -85,7 +67,7 @@ int Run() {
   defaults.port = bridge::ReadRegistryPort();
   bridge::BridgeOptions options;
   std::string error;
-  if (!bridge::ParseBridgeArguments(ProgramArguments(), defaults, &options, &error)) {
+  if (!bridge::ParseBridgeArguments(host::ProgramArguments(), defaults, &options, &error)) {
     Tell("npvistrel-bridge: " + error + "\n" + bridge::BridgeUsageText(), true);
     return kBadArguments;
   }
@@ -110,7 +92,7 @@ int Run() {
     return kCannotStart;
   }
   const std::wstring pluginPath =
-      options.pluginPath.empty() ? ProgramFolder() + L"npVistrel.dll" : options.pluginPath;
+      options.pluginPath.empty() ? host::ProgramFolder() + L"npVistrel.dll" : options.pluginPath;
   bridge::PluginProcess process;
   if (!process.Load(pluginPath, &error)) {
     const std::string text =

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host/WindowPixels.h"
+
 namespace bridge {
 namespace {
 
@@ -36,39 +38,10 @@ FrameEncoder::~FrameEncoder() {
 }
 
 bool FrameEncoder::Capture(HWND window, std::string* jpeg, int* width, int* height) {
-  RECT client;
-  if (factory_ == nullptr || !IsWindow(window) || !GetClientRect(window, &client)) return false;
-  const int w = client.right - client.left;
-  const int h = client.bottom - client.top;
-  if (w <= 0 || h <= 0) return false;
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HDC windowDc = GetDCEx(window, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
-  HDC memoryDc = windowDc != nullptr ? CreateCompatibleDC(windowDc) : nullptr;
-  HBITMAP bitmap = memoryDc != nullptr
-                       ? CreateDIBSection(memoryDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0)
-                       : nullptr;
-  bool copied = false;
-  if (bitmap != nullptr) {
-    HGDIOBJ previous = SelectObject(memoryDc, bitmap);
-    copied = BitBlt(memoryDc, 0, 0, w, h, windowDc, 0, 0, SRCCOPY) != 0;
-    GdiFlush();
-    if (copied) {
-      pixels_.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-      std::memcpy(pixels_.data(), bits, pixels_.size());
-    }
-    SelectObject(memoryDc, previous);
-    DeleteObject(bitmap);
-  }
-  if (memoryDc != nullptr) DeleteDC(memoryDc);
-  if (windowDc != nullptr) ReleaseDC(window, windowDc);
-  if (!copied || !Encode(w, h, jpeg)) return false;
+  int w = 0;
+  int h = 0;
+  if (factory_ == nullptr || !host::CaptureWindowPixels(window, &w, &h, &pixels_)) return false;
+  if (!Encode(w, h, jpeg)) return false;
   *width = w;
   *height = h;
   return true;

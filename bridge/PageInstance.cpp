@@ -147,20 +147,9 @@ bool PageInstance::Open(int width, int height, std::vector<PageEvent>* events,
   // before the element that embeds the plug-in.
   for (const std::string& name : PageEventFunctions()) page_->DefineFunction(name);
   instance_ = std::make_unique<host::InstanceHost>(process_.module(), *page_);
-  NPError result = instance_->New(process_.MimeType());
-  if (result != NPERR_NO_ERROR) {
-    *error = "NPP_New failed with NPError " + std::to_string(result);
-    return false;
-  }
-  result = instance_->SetWindow(width, height);
-  if (result != NPERR_NO_ERROR) {
-    *error = "NPP_SetWindow failed with NPError " + std::to_string(result);
-    return false;
-  }
   NPObject* object = nullptr;
-  result = instance_->GetScriptableObject(&object);
-  if (result != NPERR_NO_ERROR || object == nullptr) {
-    *error = "the plug-in gave no scriptable object (NPError " + std::to_string(result) + ")";
+  if (!instance_->Open(process_.MimeType(), width, height, &object, error)) {
+    if (object != nullptr) process_.browser().ReleaseObject(object);
     return false;
   }
   object_ = object;

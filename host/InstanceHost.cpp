@@ -66,6 +66,27 @@ NPError InstanceHost::GetScriptableObject(NPObject** object) {
   return GetValue(NPPVpluginScriptableNPObject, object);
 }
 
+bool InstanceHost::Open(const std::string& mimeType, int width, int height, NPObject** object,
+                        std::string* error) {
+  *object = nullptr;
+  NPError result = New(mimeType);
+  if (result != NPERR_NO_ERROR) {
+    *error = "NPP_New failed: NPError " + std::to_string(result);
+    return false;
+  }
+  result = SetWindow(width, height);
+  if (result != NPERR_NO_ERROR) {
+    *error = "NPP_SetWindow failed: NPError " + std::to_string(result);
+    return false;
+  }
+  result = GetScriptableObject(object);
+  if (result != NPERR_NO_ERROR || *object == nullptr) {
+    *error = "the plug-in gave no scriptable object (NPError " + std::to_string(result) + ")";
+    return false;
+  }
+  return true;
+}
+
 NPError InstanceHost::GetValue(NPPVariable variable, void* value) {
   return module_.PluginFuncs().getvalue(&npp_, variable, value);
 }

@@ -38,6 +38,11 @@ class InstanceHost {
   // reference to release.
   NPError GetScriptableObject(NPObject** object);
   NPError GetValue(NPPVariable variable, void* value);
+  // New, SetWindow and GetScriptableObject, as a page's element comes to
+  // life; the caller receives the object's reference. On failure the reason
+  // ("NPP_New failed: NPError 1") in error.
+  bool Open(const std::string& mimeType, int width, int height, NPObject** object,
+            std::string* error);
   NPError Destroy();
 
   HWND Window() const { return window_; }

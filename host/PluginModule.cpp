@@ -117,4 +117,24 @@ NPError PluginModule::Initialize(Browser& browser) {
 
 NPError PluginModule::Shutdown() { return shutdown(); }
 
+bool PluginModule::Start(const std::wstring& path, Browser& browser, std::string* error) {
+  if (!Load(path, error)) return false;
+  NPError result = GetEntryPoints();
+  if (result != NPERR_NO_ERROR) {
+    *error = "NP_GetEntryPoints failed: NPError " + std::to_string(result);
+    return false;
+  }
+  result = Initialize(browser);
+  if (result != NPERR_NO_ERROR) {
+    *error = "NP_Initialize failed: NPError " + std::to_string(result);
+    return false;
+  }
+  return true;
+}
+
+std::string PluginModule::PrimaryMimeType() const {
+  const std::string& types = versionInfo_.mimeType;
+  return types.empty() ? "application/Halvane" : types.substr(0, types.find('|'));
+}
+
 }  // namespace host

@@ -55,6 +55,13 @@ class PluginModule {
   NPError Shutdown();
   const NPPluginFuncs& PluginFuncs() const { return pluginFuncs_; }
 
+  // Load, GetEntryPoints and Initialize, as a browser starts a plug-in; on
+  // failure the reason ("NP_Initialize failed: NPError 9") in error.
+  bool Start(const std::wstring& path, Browser& browser, std::string* error);
+  // The first MIME type of the version resource ("application/Halvane" when
+  // it names none).
+  std::string PrimaryMimeType() const;
+
   // The raw entry points, for a browser that passes its own tables.
   NP_GetEntryPointsFunc getEntryPoints = nullptr;
   NP_InitializeFunc initialize = nullptr;

@@ -3,11 +3,11 @@
 // with --doctor, checks the installation instead (tools/doctor/Doctor.h).
 #include <windows.h>
 // After windows.h, whose types it uses.
-#include <shellapi.h>
 
 #include <string>
 #include <vector>
 
+#include "host/ProgramPlace.h"
 #include "host/TextUtf8.h"
 #include "tools/console/CommandLine.h"
 #include "tools/console/ConsoleOutput.h"
@@ -27,26 +27,7 @@ const int kWindowHeight = 480;
 
 enum ExitCode { kAllRan = 0, kLinesFailed = 1, kCannotStart = 2 };
 
-std::vector<std::wstring> ProgramArguments() {
-  std::vector<std::wstring> args;
-  int count = 0;
-  LPWSTR* list = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (list == nullptr) return args;
-  for (int i = 1; i < count; ++i) args.push_back(list[i]);
-  LocalFree(list);
-  return args;
-}
-
-std::wstring PluginBesideProgram() {
-  std::wstring path(MAX_PATH, L'\0');
-  DWORD length;
-  while ((length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()))) ==
-         path.size())
-    path.resize(path.size() * 2);
-  path.resize(length);
-  path.resize(path.find_last_of(L"\\/") + 1);
-  return path + L"npVistrel.dll";
-}
+std::wstring PluginBesideProgram() { return host::ProgramFolder() + L"npVistrel.dll"; }
 
 // "3.0.47.0", from the version resource's fixed part.
 std::string VersionText(const WORD (&parts)[4]) {
@@ -70,7 +51,7 @@ int main() {
   console::ConsoleOutput out;
   console::ConsoleOptions options;
   std::string error;
-  if (!console::ParseCommandLine(ProgramArguments(), &options, &error)) {
+  if (!console::ParseCommandLine(host::ProgramArguments(), &options, &error)) {
     out.WriteLine("npvistrel-console: " + error);
     WriteLines(out, console::UsageText());
     return kCannotStart;

@@ -4,17 +4,10 @@
 
 #include <algorithm>
 
+#include "host/ProgramPlace.h"
+
 namespace console {
 namespace {
-
-std::wstring ReadEnvironment(const wchar_t* name) {
-  const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
-  if (needed == 0) return std::wstring();
-  std::wstring value(needed, L'\0');
-  const DWORD length = GetEnvironmentVariableW(name, &value[0], needed);
-  value.resize(length < needed ? length : 0);
-  return value;
-}
 
 // The bytes of a file from `offset` to its end ("" when it cannot be read).
 // The plug-in may be appending meanwhile: sharing lets it.
@@ -65,7 +58,7 @@ bool IsLogFileName(const std::wstring& name) {
 }  // namespace
 
 std::wstring DefaultLogFolder() {
-  std::wstring parent = ReadEnvironment(L"USERPROFILE");
+  std::wstring parent = host::EnvironmentValue(L"USERPROFILE");
   if (parent.empty()) {
     wchar_t temp[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathW(MAX_PATH + 1, temp);

@@ -48,25 +48,13 @@ ScriptValue FromResult(const host::OwnedVariant& result) {
   }
 }
 
-std::string ErrorText(NPError code) { return "NPError " + std::to_string(code); }
-
 }  // namespace
 
 PluginSession::~PluginSession() { Close(); }
 
 bool PluginSession::Open(const std::wstring& pluginPath, int width, int height,
                          std::string* error, const std::string& pageAddress) {
-  if (!module_.Load(pluginPath, error)) return false;
-  NPError result = module_.GetEntryPoints();
-  if (result != NPERR_NO_ERROR) {
-    *error = "NP_GetEntryPoints failed: " + ErrorText(result);
-    return false;
-  }
-  result = module_.Initialize(browser_);
-  if (result != NPERR_NO_ERROR) {
-    *error = "NP_Initialize failed: " + ErrorText(result);
-    return false;
-  }
+  if (!module_.Start(pluginPath, browser_, error)) return false;
   initialized_ = true;
   page_ = std::make_unique<host::Page>(browser_);
   page_->SetLocation(pageAddress);
@@ -74,23 +62,9 @@ bool PluginSession::Open(const std::wstring& pluginPath, int width, int height,
   // before the element that embeds the plug-in.
   events_.DefineOn(*page_);
   instance_ = std::make_unique<host::InstanceHost>(module_, *page_);
-  const std::string mimeType = module_.VersionInfo().mimeType.empty()
-                                   ? "application/Halvane"
-                                   : module_.VersionInfo().mimeType;
-  result = instance_->New(mimeType.substr(0, mimeType.find('|')));
-  if (result != NPERR_NO_ERROR) {
-    *error = "NPP_New failed: " + ErrorText(result);
-    return false;
-  }
-  result = instance_->SetWindow(width, height);
-  if (result != NPERR_NO_ERROR) {
-    *error = "NPP_SetWindow failed: " + ErrorText(result);
-    return false;
-  }
   NPObject* object = nullptr;
-  result = instance_->GetScriptableObject(&object);
-  if (result != NPERR_NO_ERROR || object == nullptr) {
-    *error = "the plug-in gave no scriptable object (" + ErrorText(result) + ")";
+  if (!instance_->Open(module_.PrimaryMimeType(), width, height, &object, error)) {
+    if (object != nullptr) browser_.ReleaseObject(object);
     return false;
   }
   object_ = object;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/WindowPixels.h"
 #include "tools/console/ComRef.h"
 
 namespace console {
@@ -20,60 +21,34 @@ struct Pixels {
   std::vector<BYTE> bytes;
 };
 
-// What is on the screen in the window: read from its device context, so the
-// children's pixels (the SDK's video) are in it as they are shown.
 bool CaptureClientArea(HWND window, Pixels* pixels, std::string* error) {
-  RECT client;
-  if (!IsWindow(window) || !GetClientRect(window, &client)) {
+  if (!IsWindow(window)) {
     *error = "the plug-in window is gone";
-    return false;
-  }
-  const int width = client.right - client.left;
-  const int height = client.bottom - client.top;
-  if (width <= 0 || height <= 0) {
-    *error = "the plug-in window has no area";
     return false;
   }
   // Pending paints first, so that the picture is not older than the window.
   RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HDC windowDc = GetDCEx(window, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
-  HDC memoryDc = windowDc != nullptr ? CreateCompatibleDC(windowDc) : nullptr;
-  HBITMAP bitmap = memoryDc != nullptr
-                       ? CreateDIBSection(memoryDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0)
-                       : nullptr;
-  bool copied = false;
-  if (bitmap != nullptr) {
-    HGDIOBJ previous = SelectObject(memoryDc, bitmap);
-    copied = BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY) != 0;
-    GdiFlush();
-    if (copied) {
-      pixels->width = width;
-      pixels->height = height;
-      pixels->stride = (static_cast<UINT>(width) * 3 + 3) & ~3u;
-      pixels->bytes.assign(static_cast<size_t>(pixels->stride) * static_cast<size_t>(height), 0);
-      const auto* source = static_cast<const BYTE*>(bits);
-      for (int y = 0; y < height; ++y) {
-        const BYTE* from = source + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
-        BYTE* to = &pixels->bytes[static_cast<size_t>(y) * pixels->stride];
-        for (int x = 0; x < width; ++x) std::memcpy(to + x * 3, from + x * 4, 3);
-      }
-    }
-    SelectObject(memoryDc, previous);
-    DeleteObject(bitmap);
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> bgrx;
+  if (!host::CaptureWindowPixels(window, &width, &height, &bgrx)) {
+    RECT client = {};
+    GetClientRect(window, &client);
+    *error = client.right > client.left && client.bottom > client.top
+                 ? "the window's pixels could not be read"
+                 : "the plug-in window has no area";
+    return false;
   }
-  if (memoryDc != nullptr) DeleteDC(memoryDc);
-  if (windowDc != nullptr) ReleaseDC(window, windowDc);
-  if (!copied) *error = "the window's pixels could not be read";
-  return copied;
+  pixels->width = width;
+  pixels->height = height;
+  pixels->stride = (static_cast<UINT>(width) * 3 + 3) & ~3u;
+  pixels->bytes.assign(static_cast<size_t>(pixels->stride) * static_cast<size_t>(height), 0);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* from = &bgrx[static_cast<size_t>(y) * static_cast<size_t>(width) * 4];
+    BYTE* to = &pixels->bytes[static_cast<size_t>(y) * pixels->stride];
+    for (int x = 0; x < width; ++x) std::memcpy(to + x * 3, from + x * 4, 3);
+  }
+  return true;
 }
 
 std::string Failed(const char* step, HRESULT result) {

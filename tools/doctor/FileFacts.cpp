@@ -48,22 +48,9 @@ std::string FileVersionOf(const std::wstring& path) {
 }
 
 std::wstring ProgramFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  DWORD length;
-  while ((length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()))) ==
-         path.size())
-    path.resize(path.size() * 2);
-  path.resize(length);
-  return FolderOf(path);
-}
-
-std::wstring EnvironmentValue(const wchar_t* name) {
-  const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
-  if (needed == 0) return std::wstring();
-  std::wstring value(needed, L'\0');
-  const DWORD length = GetEnvironmentVariableW(name, &value[0], needed);
-  value.resize(length < needed ? length : 0);
-  return value;
+  std::wstring folder = host::ProgramFolder();
+  if (!folder.empty()) folder.pop_back();  // without the trailing separator
+  return folder;
 }
 
 std::string ErrorText(unsigned long code) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/ProgramPlace.h"
+
 namespace doctor {
 
 bool IsFile(const std::wstring& path);
@@ -19,8 +21,7 @@ std::string FileVersionOf(const std::wstring& path);
 
 // The folder of this program, without the trailing separator.
 std::wstring ProgramFolder();
-// "" when the variable is not set.
-std::wstring EnvironmentValue(const wchar_t* name);
+using host::EnvironmentValue;  // "" when the variable is not set
 
 // The system's text for an error code, without the line break it ends in.
 std::string ErrorText(unsigned long code);

@@ -1,0 +1,17 @@
+// What is on the screen in a window: its client area read from its device
+// context, so that its children's pixels (the camera's video) are in it as
+// they are shown.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+// Top-down rows of 32-bit BGRX pixels, width * 4 bytes a row. False for a
+// window that is gone, has no area or cannot be read.
+bool CaptureWindowPixels(HWND window, int* width, int* height, std::vector<uint8_t>* bgrx);
+
+}  // namespace host
