@@ -180,6 +180,8 @@ Section "npVistrel" SectionPlugin
   File "/oname=QelCameraInterface.dll" "${SDK_DLL}"
   ; The bridge for current browsers, which loads the plug-in beside it.
   File "/oname=npvistrel-bridge.exe" "${BRIDGE_EXE}"
+  ; The field engineer's console: npvistrel-console --doctor checks the install.
+  File "/oname=npvistrel-console.exe" "${CONSOLE_EXE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; SHCTX is HKLM for all users, HKCU for the current user (MultiUser's
@@ -289,6 +291,7 @@ FunctionEnd
 Section "Uninstall"
   Call un.StopBridge
   Delete "$INSTDIR\npvistrel-bridge.exe"
+  Delete "$INSTDIR\npvistrel-console.exe"
   Delete "$INSTDIR\npVistrel.dll"
   Delete "$INSTDIR\Scribe.dll"
   Delete "$INSTDIR\QelCameraInterface.dll"

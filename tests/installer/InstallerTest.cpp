@@ -75,6 +75,7 @@ class InstallerTest : public ::testing::Test {
     for (const wchar_t* file : kShippedFiles)
       EXPECT_TRUE(testing_util::IsFile(folder + L"\\" + file)) << Narrow(file);
     EXPECT_TRUE(testing_util::IsFile(folder + L"\\npvistrel-bridge.exe"));
+    EXPECT_TRUE(testing_util::IsFile(folder + L"\\npvistrel-console.exe")) << "no doctor on the PC";
   }
 
   // The registration a browser reads, in the hive of the install mode only,

@@ -147,6 +147,7 @@ class MsiTest : public ::testing::Test {
     pluginId_ = ExpectRegistration(HKEY_LOCAL_MACHINE, folder_);
 #if VISTREL_MSI_HAS_BRIDGE
     EXPECT_TRUE(testing_util::IsFile(folder_ + L"\\npvistrel-bridge.exe"));
+    EXPECT_TRUE(testing_util::IsFile(folder_ + L"\\npvistrel-console.exe")) << "no doctor on the PC";
     EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kRunKey, L"npVistrelBridge"),
               L"\"" + folder_ + L"\\npvistrel-bridge.exe\"");
 #endif
