@@ -107,10 +107,15 @@ int main() {
       for (int i = 0; i < kCalls; ++i) allowed.Call("CaptureImage", {"0", path});
     });
     const policy::SiteLockPolicy policy = policy::ReadSiteLockPolicy();
+    // As the dispatch does it: the argument's text taken as a path, checked,
+    // and compared with the full path the SDK would be given.
+    const wchar_t* const argument = widePath.c_str();
     const double checks = BestSeconds(kRuns, [&] {
       for (int i = 0; i < kCalls; ++i) {
-        const policy::PathCheck check = policy::CheckPagePath(policy, widePath);
-        if (!check.allowed) std::printf("the bench's path was refused: %ls\n", check.rule.c_str());
+        const std::wstring text = argument;
+        const policy::PathCheck check = policy::CheckPagePath(policy, text);
+        if (!check.allowed || check.fullPath != text)
+          std::printf("the bench's path was refused or changed: %ls\n", check.rule.c_str());
       }
     });
     std::printf("  allowed CaptureImage %.1f us, of which the site lock's checks %.1f us\n",

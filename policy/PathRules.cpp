@@ -5,6 +5,7 @@
 
 #include <cwctype>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace policy {
@@ -22,10 +23,14 @@ std::wstring EnvironmentValue(const wchar_t* name) {
 }
 
 std::wstring FullPathOf(const std::wstring& path) {
-  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return std::wstring();
-  std::wstring full(needed, L'\0');
-  const DWORD length = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
+  // Most paths fit the first buffer: one call instead of asking for the size.
+  wchar_t buffer[MAX_PATH + 1];
+  DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH + 1, buffer, nullptr);
+  if (length == 0) return std::wstring();
+  if (length <= MAX_PATH) return std::wstring(buffer, length);
+  std::wstring full(length, L'\0');
+  const DWORD needed = length;
+  length = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
   if (length == 0 || length >= needed) return std::wstring();
   full.resize(length);
   return full;
@@ -54,31 +59,36 @@ bool IsDriveAbsolute(const std::wstring& path) {
 }
 
 // CON, PRN, AUX, NUL, COM0-9, LPT0-9 (also with superscript digits),
-// CONIN$ and CONOUT$, whatever follows the first dot, blanks or dots.
-bool IsReservedName(const std::wstring& component) {
-  std::wstring base = component.substr(0, component.find(L'.'));
-  while (!base.empty() && (base.back() == L' ' || base.back() == L'.')) base.pop_back();
-  base = Upper(base);
-  if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" ||
-      base == L"CONIN$" || base == L"CONOUT$")
+// CONIN$ and CONOUT$, whatever follows the first dot, blanks or dots. Looked
+// at in place: it runs for every component of every path a page passes.
+bool IsReservedName(const wchar_t* component, size_t length) {
+  size_t base = 0;
+  while (base < length && component[base] != L'.') ++base;
+  while (base > 0 && (component[base - 1] == L' ' || component[base - 1] == L'.')) --base;
+  if (base < 3 || base > 7) return false;
+  wchar_t name[8] = {};
+  for (size_t i = 0; i < base; ++i) name[i] = static_cast<wchar_t>(std::towupper(component[i]));
+  const std::wstring_view n(name, base);
+  if (n == L"CON" || n == L"PRN" || n == L"AUX" || n == L"NUL" || n == L"CONIN$" ||
+      n == L"CONOUT$")
     return true;
-  if (base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0)) {
-    const wchar_t d = base[3];
+  if (base == 4 && (n.substr(0, 3) == L"COM" || n.substr(0, 3) == L"LPT")) {
+    const wchar_t d = name[3];
     return (d >= L'0' && d <= L'9') || d == 0x00B9 || d == 0x00B2 || d == 0x00B3;
   }
   return false;
 }
 
-std::vector<std::wstring> Components(const std::wstring& path, size_t from) {
-  std::vector<std::wstring> parts;
+// Whether any component after the root is a reserved name.
+bool HasReservedComponent(const std::wstring& path, size_t from) {
   size_t start = from;
   while (start < path.size()) {
     size_t end = start;
     while (end < path.size() && !IsSeparator(path[end])) ++end;
-    if (end > start) parts.push_back(path.substr(start, end - start));
+    if (end > start && IsReservedName(path.data() + start, end - start)) return true;
     start = end + 1;
   }
-  return parts;
+  return false;
 }
 
 // Where the root of a full path ends: after "C:\" or "\\server\share\".
@@ -212,8 +222,7 @@ PathCheck CheckPagePath(const SiteLockPolicy& policy, const std::wstring& path) 
   const size_t root = RootLength(full);
   if (full.find(L':', IsUnc(full) ? 0 : 2) != std::wstring::npos)
     return Refuse(L"alternate data stream");
-  for (const std::wstring& part : Components(full, root))
-    if (IsReservedName(part)) return Refuse(L"reserved device name");
+  if (HasReservedComponent(full, root)) return Refuse(L"reserved device name");
   if (relative && !IsInside(full, CapturesFolder())) return Refuse(L"leaves the captures folder");
 
   const bool network = IsNetworkPath(full);
