@@ -8,6 +8,8 @@
 #include <memory>
 #include <new>
 
+#include "util/WideTextLength.h"
+
 namespace {
 
 // msvcrt's wide printf family reads %s as a wide text, as the formats of
@@ -27,22 +29,6 @@ std::wstring FormatWithRuntime(const wchar_t* format, va_list args) {
 
 const wchar_t kNullText[] = L"(null)";
 
-// The units before the terminator, four at a time: a page text may have
-// millions of them.
-size_t TextLength(const wchar_t* text) {
-  const wchar_t* p = text;
-  while ((reinterpret_cast<uintptr_t>(p) & 7) != 0) {
-    if (*p == L'\0') return static_cast<size_t>(p - text);
-    ++p;
-  }
-  for (;; p += 4) {
-    uint64_t units;
-    std::memcpy(&units, p, sizeof units);
-    if (((units - 0x0001000100010001ull) & ~units & 0x8000800080008000ull) != 0) break;
-  }
-  while (*p != L'\0') ++p;
-  return static_cast<size_t>(p - text);
-}
 
 // The plug-in's own formats hold nothing but %s (a wide text), %d (an
 // int), %u (an unsigned int) and %%. Those are formatted here in one pass
@@ -62,7 +48,7 @@ class SimpleFormat {
         case L's': {
           const wchar_t* value = va_arg(args, const wchar_t*);
           if (value == nullptr) value = kNullText;
-          if (!Add(value, TextLength(value))) return false;
+          if (!Add(value, WideTextLength(value))) return false;
           break;
         }
         case L'd': {
@@ -164,8 +150,8 @@ std::wstring GetShortMethodName(std::wstring qualifiedName) {
 
 void MakeLogLine(const std::wstring& methodName, const std::wstring& message, std::wstring* line) {
   // As "%s：%s" formats them: each text up to its first zero.
-  const size_t nameLength = TextLength(methodName.c_str());
-  const size_t messageLength = TextLength(message.c_str());
+  const size_t nameLength = WideTextLength(methodName.c_str());
+  const size_t messageLength = WideTextLength(message.c_str());
   const size_t length = nameLength + 1 + messageLength;
   line->clear();
   if (line->capacity() < length) line->reserve(length);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "util/WideTextLength.h"
+
 static_assert(sizeof(wchar_t) == 2, "texts are UTF-16 on Windows");
 
 namespace {
@@ -100,21 +102,6 @@ bool PutEightPrintableAscii(const wchar_t* p, char* out) {
   return true;
 }
 
-// The units before the terminator, four at a time.
-size_t TextLength(const wchar_t* text) {
-  const wchar_t* p = text;
-  while ((reinterpret_cast<uintptr_t>(p) & 7) != 0) {
-    if (*p == L'\0') return static_cast<size_t>(p - text);
-    ++p;
-  }
-  for (;; p += 4) {
-    uint64_t units;
-    std::memcpy(&units, p, sizeof units);
-    if (((units - 0x0001000100010001ull) & ~units & 0x8000800080008000ull) != 0) break;
-  }
-  while (*p != L'\0') ++p;
-  return static_cast<size_t>(p - text);
-}
 
 }  // namespace
 
@@ -132,7 +119,7 @@ char* LogLine::Room(size_t used, size_t more) {
 }
 
 void LogLine::Format(DWORD processId, DWORD threadId, const wchar_t* text) {
-  const size_t units = TextLength(text);
+  const size_t units = WideTextLength(text);
   // Three bytes a unit, which only an escape exceeds: room for more is made
   // as escapes come.
   char* out = Room(0, kStampLength + kMostDecoration + kMostBytesPerCharacter * units);

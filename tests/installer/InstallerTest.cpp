@@ -38,12 +38,7 @@ class InstallerTest : public ::testing::Test {
   // A log folder with a log in it, as a user who ran the plug-in before has,
   // and no registration left.
   void SetUp() override {
-    const std::wstring profile = EnvironmentValue(L"USERPROFILE");
-    ASSERT_FALSE(profile.empty());
-    logFolder_ = profile + L"\\npVistrelLog";
-    madeLogFolder_ = CreateDirectoryW(logFolder_.c_str(), nullptr) != FALSE;
-    keptLog_ = logFolder_ + L"\\installer-test-" + std::to_wstring(GetCurrentProcessId()) + L".log";
-    ASSERT_TRUE(testing_util::WriteBytes(keptLog_, "2026-01-05 09:00:00.000 [1:1] kept\r\n"));
+    ASSERT_TRUE(keptLog_.Make(L"installer-test"));
 
     RemoveRegistrations();
     host::RegisteredPlugin stale;
@@ -53,8 +48,6 @@ class InstallerTest : public ::testing::Test {
   void TearDown() override {
     RemoveRegistrations();
     if (!folder_.empty()) testing_util::RemoveTree(folder_);
-    DeleteFileW(keptLog_.c_str());
-    if (madeLogFolder_) RemoveDirectoryW(logFolder_.c_str());
   }
 
   // What an aborted run left in the registry, before and after each test:
@@ -110,12 +103,10 @@ class InstallerTest : public ::testing::Test {
     EXPECT_FALSE(KeyExists(hive_, kUninstallKey));
     EXPECT_TRUE(ReadString(hive_, kRunKey, L"npVistrelBridge").empty()) << "the bridge no longer starts at logon";
     ExpectNoRegistration();
-    EXPECT_TRUE(testing_util::IsFile(keptLog_)) << "the user's operation log went";
+    EXPECT_TRUE(testing_util::IsFile(keptLog_.path())) << "the user's operation log went";
   }
 
-  std::wstring logFolder_;
-  bool madeLogFolder_ = false;
-  std::wstring keptLog_;
+  KeptOperationLog keptLog_;
   HKEY hive_ = nullptr;
   std::wstring folder_;
   std::wstring pluginId_;

@@ -109,12 +109,7 @@ std::vector<int32_t> DeviceCountsOnPagesAt(const std::vector<std::string>& addre
 class MsiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::wstring profile = EnvironmentValue(L"USERPROFILE");
-    ASSERT_FALSE(profile.empty());
-    logFolder_ = profile + L"\\npVistrelLog";
-    madeLogFolder_ = CreateDirectoryW(logFolder_.c_str(), nullptr) != FALSE;
-    keptLog_ = logFolder_ + L"\\msi-test-" + std::to_wstring(GetCurrentProcessId()) + L".log";
-    ASSERT_TRUE(testing_util::WriteBytes(keptLog_, "2026-01-05 09:00:00.000 [1:1] kept\r\n"));
+    ASSERT_TRUE(keptLog_.Make(L"msi-test"));
 
     const std::wstring programFiles = EnvironmentValue(L"ProgramFiles");
     ASSERT_FALSE(programFiles.empty());
@@ -126,8 +121,6 @@ class MsiTest : public ::testing::Test {
 
   void TearDown() override {
     RemoveEverything();
-    DeleteFileW(keptLog_.c_str());
-    if (madeLogFolder_) RemoveDirectoryW(logFolder_.c_str());
   }
 
   // What an aborted run left would pass for what the next one installs.
@@ -165,12 +158,10 @@ class MsiTest : public ::testing::Test {
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kSettingsKey));
     EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, kRunKey, L"npVistrelBridge"));
     EXPECT_TRUE(InstalledProducts().empty());
-    EXPECT_TRUE(testing_util::IsFile(keptLog_)) << "the user's operation log went";
+    EXPECT_TRUE(testing_util::IsFile(keptLog_.path())) << "the user's operation log went";
   }
 
-  std::wstring logFolder_;
-  bool madeLogFolder_ = false;
-  std::wstring keptLog_;
+  KeptOperationLog keptLog_;
   std::wstring folder_;
   std::wstring pluginId_;
 };

@@ -87,4 +87,18 @@ void ExpectNoRegistration() {
   EXPECT_FALSE(host::FindRegisteredPlugin(kMimeType, &found)) << Narrow(found.path);
 }
 
+KeptOperationLog::~KeptOperationLog() {
+  if (!log_.empty()) DeleteFileW(log_.c_str());
+  if (madeFolder_) RemoveDirectoryW(folder_.c_str());
+}
+
+bool KeptOperationLog::Make(const std::wstring& name) {
+  const std::wstring profile = EnvironmentValue(L"USERPROFILE");
+  if (profile.empty()) return false;
+  folder_ = profile + L"\\npVistrelLog";
+  madeFolder_ = CreateDirectoryW(folder_.c_str(), nullptr) != FALSE;
+  log_ = folder_ + L"\\" + name + L"-" + std::to_wstring(GetCurrentProcessId()) + L".log";
+  return testing_util::WriteBytes(log_, "2026-01-05 09:00:00.000 [1:1] kept\r\n");
+}
+
 }  // namespace installer_testing

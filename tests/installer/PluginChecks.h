@@ -35,4 +35,24 @@ void ExpectNoRegistration();
 
 std::string Narrow(const std::wstring& text);
 
+// A log in %USERPROFILE%\npVistrelLog, as a user who ran the plug-in before
+// has: an uninstall must leave it. It and a log folder made for it go when
+// the object does.
+class KeptOperationLog {
+ public:
+  KeptOperationLog() = default;
+  ~KeptOperationLog();
+  KeptOperationLog(const KeptOperationLog&) = delete;
+  KeptOperationLog& operator=(const KeptOperationLog&) = delete;
+
+  // name: the test's, made unique per process; false when it cannot be written.
+  bool Make(const std::wstring& name);
+  const std::wstring& path() const { return log_; }
+
+ private:
+  std::wstring folder_;
+  bool madeFolder_ = false;
+  std::wstring log_;
+};
+
 }  // namespace installer_testing
