@@ -46,12 +46,4 @@ void BridgeLog::Write(const std::string& utf8) {
   CloseHandle(file);
 }
 
-void BridgeLog::WriteOnce(const std::string& key, const std::string& utf8) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!written_.insert(key).second) return;
-  }
-  Write(utf8);
-}
-
 }  // namespace bridge

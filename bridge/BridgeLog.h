@@ -4,7 +4,6 @@
 #pragma once
 
 #include <mutex>
-#include <set>
 #include <string>
 
 namespace bridge {
@@ -16,15 +15,11 @@ class BridgeLog {
 
   explicit BridgeLog(std::wstring folder);
   void Write(const std::string& utf8);
-  // Writes the line only the first time `key` is given (a refusal per
-  // origin): a page that retries cannot flood the log.
-  void WriteOnce(const std::string& key, const std::string& utf8);
   const std::wstring& Folder() const { return folder_; }
 
  private:
   std::wstring folder_;
   std::mutex mutex_;
-  std::set<std::string> written_;
 };
 
 }  // namespace bridge

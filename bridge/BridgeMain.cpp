@@ -14,18 +14,17 @@
 #include "bridge/BridgeLog.h"
 #include "bridge/BridgeSettings.h"
 #include "bridge/Instances.h"
+#include "bridge/PluginBackend.h"
 #include "bridge/PluginProcess.h"
 #include "bridge/TrayIcon.h"
 #include "bridge/WindowThread.h"
-#include "host/ProgramPlace.h"
 #include "bridge/net/Server.h"
+#include "host/ProgramPlace.h"
 #include "host/TextUtf8.h"
 
 namespace {
 
 enum ExitCode { kStopped = 0, kBadArguments = 2, kAlreadyRunning = 3, kCannotStart = 4 };
-
-
 
 // To the standard output when the bridge has one (started from a console or
 // a test), else in a message box: someone started it and should be told.
@@ -65,6 +64,7 @@ class SingleInstance {
 int Run() {
   bridge::BridgeOptions defaults;
   defaults.port = bridge::ReadRegistryPort();
+  defaults.maxInstances = bridge::ReadRegistryMaxInstances();
   bridge::BridgeOptions options;
   std::string error;
   if (!bridge::ParseBridgeArguments(host::ProgramArguments(), defaults, &options, &error)) {
@@ -101,9 +101,10 @@ int Run() {
     Tell(text, true);
     return kCannotStart;
   }
-  bridge::Instances instances(process, thread, log);
+  bridge::Instances instances(process, thread, log, options.maxInstances);
   instances.SetBridgeStarted(static_cast<uint64_t>(bridge::NowMilliseconds()));
-  bridge::Server server(thread, instances, log, options.port);
+  bridge::PluginBackend backend(thread, instances, log, options.port);
+  bridge::net::Server server(backend, options.port);
   if (!server.Listen(&error)) {
     const std::string text = "npvistrel-bridge: " + error;
     log.Write(text);

@@ -1,6 +1,8 @@
 // The bridge's settings: the port (47815, or the registry value BridgePort
-// of the first npVistrel key that exists, or --port N, which wins) and the
-// plug-in it loads (npVistrel.dll beside the program, or --plugin PATH).
+// of the first npVistrel key that exists, or --port N, which wins), the
+// most pages served at once (8, or BridgeMaxInstances, or --max-instances
+// N) and the plug-in it loads (npVistrel.dll beside the program, or
+// --plugin PATH).
 #pragma once
 
 #include <cstdint>
@@ -10,9 +12,17 @@
 namespace bridge {
 
 constexpr uint16_t kDefaultPort = 47815;
+// A counter has one device: a few pages at once are plenty.
+constexpr unsigned kDefaultMaxInstances = 8;
+constexpr unsigned kLargestMaxInstances = 64;
+
+// The registry values, under the keys of ReadRegistryPort.
+extern const wchar_t kBridgePortValue[];          // REG_DWORD
+extern const wchar_t kBridgeMaxInstancesValue[];  // REG_DWORD
 
 struct BridgeOptions {
   uint16_t port = kDefaultPort;
+  unsigned maxInstances = kDefaultMaxInstances;
   std::wstring pluginPath;  // empty: beside the program
   bool showUsage = false;
 };
@@ -22,6 +32,8 @@ struct BridgeOptions {
 // HKLM\Software\npVistrel and HKCU\Software\npVistrel (32-bit view). A
 // missing or unusable value gives the default.
 uint16_t ReadRegistryPort();
+// BridgeMaxInstances (1 to 64) of the same key, else the default.
+unsigned ReadRegistryMaxInstances();
 
 // The options from the program's arguments, over `defaults`. false with
 // the reason in `error` for an argument it does not know.

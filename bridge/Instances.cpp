@@ -47,75 +47,175 @@ std::string RandomToken() {
   return token;
 }
 
-Instances::Instances(PluginProcess& process, WindowThread& thread, BridgeLog& log)
-    : process_(process), thread_(thread), log_(log) {}
+namespace {
+
+// Events raised while no socket has the instance (between a synchronous
+// hello and its socket) wait for it, up to this many.
+const size_t kMaxHeldEvents = 64;
+// One line in the log per this long about pages refused for want of room.
+const double kBusyLogPeriodMilliseconds = 60000;
+
+ProtocolError Refusal(const std::string& code, const std::string& message, const Request* request) {
+  ProtocolError error;
+  error.code = code;
+  error.message = message;
+  if (request != nullptr) {
+    error.hasId = true;
+    error.id = request->id;
+  }
+  return error;
+}
+
+}  // namespace
+
+Instances::Instances(PluginProcess& process, WindowThread& thread, BridgeLog& log, size_t maxInstances)
+    : process_(process), thread_(thread), log_(log), maxInstances_(maxInstances) {}
 
 Instances::~Instances() {
   CloseAll();
   thread_.SetTicker(0, nullptr);
 }
 
-bool Instances::Open(const std::string& id, const std::string& origin, int width, int height,
-                     std::shared_ptr<Outbox> outbox) {
-  if (entries_.count(id) != 0) return false;
-  std::weak_ptr<Outbox> events = outbox;
-  auto instance = std::make_unique<PageInstance>(process_, origin, [events](const PageEvent& e) {
-    if (auto out = events.lock()) out->SendText(FormatEvent(e));
-  });
-  Entry& entry = entries_[id];
-  entry.outbox = outbox;
-  entry.token = RandomToken();
-  std::string error;
-  std::vector<PageEvent> opening;  // the first paint's, sent after the hello
-  if (!instance->Open(width, height, &opening, &error)) {
-    entries_.erase(id);
-    log_.Write("no instance for " + origin + ": " + error);
-    ProtocolError failure;
-    failure.code = "no-instance";
-    failure.message = "the plug-in could not make an instance: " + error;
-    outbox->SendText(FormatError(failure));
-    return false;
+Instances::Entry* Instances::Make(const std::string& id, const std::string& origin, int width,
+                                  int height, std::vector<PageEvent>* opening,
+                                  ProtocolError* failure) {
+  if (entries_.count(id) != 0) {
+    *failure = Refusal("no-instance", "the instance " + id + " exists already", nullptr);
+    return nullptr;
   }
+  if (entries_.size() >= maxInstances_) {
+    ++busyRefusals_;
+    const double now = MonotonicMilliseconds();
+    if (now - busyLoggedAt_ >= kBusyLogPeriodMilliseconds) {
+      log_.Write("no instance for " + origin + ": " + std::to_string(entries_.size()) +
+                 " pages are open, the most allowed (BridgeMaxInstances); " +
+                 std::to_string(busyRefusals_) + " pages refused so since the last such line");
+      busyLoggedAt_ = now;
+      busyRefusals_ = 0;
+    }
+    *failure = Refusal("busy", "the bridge serves at most " + std::to_string(maxInstances_) +
+                                   " pages at once: close another page that uses the camera",
+                       nullptr);
+    failure->limit = static_cast<int>(maxInstances_);
+    return nullptr;
+  }
+  auto instance = std::make_unique<PageInstance>(
+      process_, origin, [this, id](const PageEvent& e) { Deliver(id, e); });
+  std::string error;
+  if (!instance->Open(width, height, opening, &error)) {
+    log_.Write("no instance for " + origin + ": " + error);
+    *failure = Refusal("no-instance", "the plug-in could not make an instance: " + error, nullptr);
+    return nullptr;
+  }
+  Entry& entry = entries_[id];
   entry.instance = std::move(instance);
+  entry.origin = origin;
+  entry.token = RandomToken();
+  log_.Write("instance " + id + " made for " + origin + " (" + std::to_string(entries_.size()) +
+             " open)");
+  return &entry;
+}
+
+std::string Instances::HelloFor(const std::string& id, const Entry& entry) const {
   HelloAnswer hello;
   hello.bridgeVersion = process_.Version();
   hello.pluginVersion = process_.Version();
   hello.mimeType = process_.MimeType();
   hello.instance = id;
   hello.token = entry.token;
-  hello.origin = origin;
+  hello.origin = entry.origin;
   hello.bridgeStarted = bridgeStarted_;
-  log_.Write("instance " + id + " made for " + origin + " (" + std::to_string(entries_.size()) +
-             " open)");
-  outbox->SendText(FormatHello(hello));
-  for (const PageEvent& event : opening) outbox->SendText(FormatEvent(event));
+  return FormatHello(hello);
+}
+
+void Instances::Deliver(const std::string& id, const PageEvent& event) {
+  auto found = entries_.find(id);
+  if (found == entries_.end()) return;  // the instance is going: nobody to tell
+  Entry& entry = found->second;
+  if (entry.outbox != nullptr) entry.outbox->SendEvent(FormatEvent(event));
+  else if (entry.heldEvents.size() < kMaxHeldEvents) entry.heldEvents.push_back(FormatEvent(event));
+}
+
+bool Instances::Open(const std::string& id, const std::string& origin, int width, int height,
+                     std::shared_ptr<Outbox> outbox) {
+  std::vector<PageEvent> opening;  // the first paint's, sent after the hello
+  ProtocolError failure;
+  Entry* entry = Make(id, origin, width, height, &opening, &failure);
+  if (entry == nullptr) {
+    outbox->SendAnswer(FormatError(failure));
+    outbox->Finish();
+    return false;
+  }
+  entry->outbox = outbox;
+  outbox->SendAnswer(HelloFor(id, *entry));
+  for (const PageEvent& event : opening) outbox->SendEvent(FormatEvent(event));
   return true;
 }
 
-void Instances::Close(const std::string& instanceId) {
+std::string Instances::OpenSync(const std::string& id, const std::string& origin, int width, int height) {
+  std::vector<PageEvent> opening;
+  ProtocolError failure;
+  Entry* entry = Make(id, origin, width, height, &opening, &failure);
+  if (entry == nullptr) return FormatSyncAnswer({}, FormatError(failure));
+  return FormatSyncAnswer(opening, HelloFor(id, *entry));
+}
+
+void Instances::Adopt(const std::string& id, const std::string& token, const std::string& origin,
+                      std::shared_ptr<Outbox> outbox) {
+  auto found = entries_.find(id);
+  if (found == entries_.end()) {
+    outbox->SendAnswer(FormatError(Refusal(
+        "no-instance", "no instance " + Shortened(id) + " waits for a socket (one that none took over " +
+                           "in time is closed)", nullptr)));
+    outbox->Finish();
+    return;
+  }
+  Entry& entry = found->second;
+  if (entry.outbox != nullptr || entry.token != token || entry.origin != origin) {
+    outbox->SendAnswer(FormatError(Refusal("forbidden", "the instance belongs to another page", nullptr)));
+    outbox->Finish();
+    return;
+  }
+  entry.outbox = outbox;
+  outbox->SendAnswer(HelloFor(id, entry));
+  for (std::string& event : entry.heldEvents) outbox->SendEvent(std::move(event));
+  entry.heldEvents.clear();
+  UpdateTicker();
+}
+
+void Instances::Close(const std::string& instanceId, const std::shared_ptr<Outbox>& owner) {
   auto found = entries_.find(instanceId);
-  if (found == entries_.end()) return;
+  if (found == entries_.end() || found->second.outbox != owner) return;
   // Taken out first: NPP_Destroy may raise events or run messages.
   Entry entry = std::move(found->second);
   entries_.erase(found);
   entry.instance.reset();
   log_.Write("instance " + instanceId + " destroyed (" + std::to_string(entries_.size()) +
-             " open)");
+             " open)" + (owner == nullptr ? ": no socket took it over in time" : ""));
   UpdateTicker();
 }
 
 void Instances::CloseAll() {
-  while (!entries_.empty()) Close(entries_.begin()->first);
+  while (!entries_.empty()) Close(entries_.begin()->first, entries_.begin()->second.outbox);
 }
 
-void Instances::Run(const std::string& instanceId, const Request& request) {
+void Instances::Run(const std::string& instanceId, const Request& request,
+                    const std::shared_ptr<Outbox>& from) {
   auto found = entries_.find(instanceId);
-  if (found == entries_.end() || found->second.instance == nullptr) return;
-  std::shared_ptr<Outbox> outbox = found->second.outbox;
+  if (found == entries_.end() || found->second.instance == nullptr) {
+    from->SendAnswer(FormatError(Refusal("no-instance", "the instance " + Shortened(instanceId) +
+                                                            " is gone", &request)));
+    return;
+  }
+  if (found->second.outbox != from) {
+    from->SendAnswer(FormatError(Refusal("forbidden", "the instance belongs to another page", &request)));
+    return;
+  }
+  const std::shared_ptr<Outbox> outbox = from;
   if (request.kind == RequestKind::Watch) {
     found->second.watched = request.video;
     UpdateTicker();
-    outbox->SendText(FormatResult(request.id, Value::Undefined()));
+    outbox->SendAnswer(FormatResult(request.id, Value::Undefined()));
     return;
   }
   if (request.kind == RequestKind::Simulate) {
@@ -126,33 +226,23 @@ void Instances::Run(const std::string& instanceId, const Request& request) {
     const bool done = request.simulated == "button" ? controls.PressButton(request.simulatedCode, &error)
                       : request.simulated == "face" ? controls.PresentFace(request.simulatedPath, &error)
                       : controls.SendLivingResult(request.simulatedCode, &error);
-    if (done) {
-      outbox->SendText(FormatResult(request.id, Value::Undefined()));
-    } else {
-      ProtocolError failure;
-      failure.code = "no-simulator";
-      failure.message = error;
-      failure.hasId = true;
-      failure.id = request.id;
-      outbox->SendText(FormatError(failure));
-    }
+    if (done) outbox->SendAnswer(FormatResult(request.id, Value::Undefined()));
+    else outbox->SendAnswer(FormatError(Refusal("no-simulator", error, &request)));
     return;
   }
   CallOutcome outcome = found->second.instance->Run(request);
-  for (const PageEvent& event : outcome.events) outbox->SendText(FormatEvent(event));
-  outbox->SendText(std::move(outcome.answer));
+  for (const PageEvent& event : outcome.events) outbox->SendEvent(FormatEvent(event));
+  outbox->SendAnswer(std::move(outcome.answer));
 }
 
 std::string Instances::RunSync(const SyncCall& call, const std::string& origin) {
-  ProtocolError refusal;
-  refusal.hasId = true;
-  refusal.id = call.request.id;
+  ProtocolError refusal = Refusal("", "", &call.request);
   auto found = entries_.find(call.instance);
   if (found == entries_.end() || found->second.instance == nullptr) {
     refusal.code = "no-instance";
-    refusal.message = "no instance " + call.instance + " (its socket closed, or the bridge restarted)";
-  } else if (found->second.token != call.token ||
-             found->second.instance->Origin() != origin) {
+    refusal.message = "no instance " + Shortened(call.instance) +
+                      " (its socket closed, or the bridge restarted)";
+  } else if (found->second.token != call.token || found->second.origin != origin) {
     refusal.code = "forbidden";
     refusal.message = "the instance belongs to another page";
   } else {
@@ -164,7 +254,7 @@ std::string Instances::RunSync(const SyncCall& call, const std::string& origin) 
 
 void Instances::UpdateTicker() {
   bool any = false;
-  for (const auto& entry : entries_) any = any || entry.second.watched;
+  for (const auto& entry : entries_) any = any || (entry.second.watched && entry.second.outbox);
   if (any == ticking_) return;
   ticking_ = any;
   if (any) {
@@ -189,11 +279,17 @@ void Instances::SendFrames() {
                                                                 : nextFrameDue_ + kFramePeriodMilliseconds;
   for (auto& item : entries_) {
     Entry& entry = item.second;
-    if (!entry.watched || entry.instance == nullptr) continue;
+    if (!entry.watched || entry.instance == nullptr || entry.outbox == nullptr) continue;
+    // Only a frame the page can take is read: a page that draws slowly, or
+    // not at all, costs no capture and never gets a backlog.
+    if (!entry.outbox->ReserveFrame()) continue;
     FrameHeader header;
     std::string jpeg;
     header.drawnAt = NowMilliseconds();
-    if (!encoder_.Capture(entry.instance->Window(), &jpeg, &header.width, &header.height)) continue;
+    if (!encoder_.Capture(entry.instance->Window(), &jpeg, &header.width, &header.height)) {
+      entry.outbox->CancelFrame();
+      continue;
+    }
     header.sequence = ++entry.frames;
     entry.outbox->SendFrame(FormatFrame(header, jpeg));
   }

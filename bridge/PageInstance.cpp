@@ -185,7 +185,7 @@ CallOutcome PageInstance::Run(const Request& request) {
     case RequestKind::Call: {
       Arguments args(browser, npp, request.args);
       ok = browser.ScriptCall(npp, object_, request.member, args.get(), &result);
-      refusal = "plugin." + request.member + "() failed: the plug-in has no such method or " +
+      refusal = "plugin." + Shortened(request.member) + "() failed: the plug-in has no such method or " +
                 "refused the call";
       break;
     }
@@ -197,12 +197,12 @@ CallOutcome PageInstance::Run(const Request& request) {
     }
     case RequestKind::Get:
       ok = browser.ScriptGet(npp, object_, request.member, &result);
-      refusal = "reading plugin." + request.member + " failed";
+      refusal = "reading plugin." + Shortened(request.member) + " failed";
       break;
     case RequestKind::Set: {
       Arguments value(browser, npp, {request.value});
       ok = browser.ScriptSet(npp, object_, request.member, value.get()[0]);
-      refusal = "setting plugin." + request.member + " failed: the plug-in refused it";
+      refusal = "setting plugin." + Shortened(request.member) + " failed: the plug-in refused it";
       break;
     }
     default:

@@ -198,6 +198,11 @@ class Parse {
         if (!v.is_number_integer()) return Fail("bad-field", "\"versions\" must hold whole numbers");
         request->versions.push_back(static_cast<int>(v.get<int64_t>()));
       }
+      const auto instance = message.find("instance");
+      if (instance != message.end()) {
+        if (!Text(message, "instance", &request->instance) || !Text(message, "token", &request->token))
+          return false;
+      }
       for (const char* field : {"width", "height"}) {
         const auto size = message.find(field);
         if (size == message.end()) continue;
@@ -207,7 +212,16 @@ class Parse {
       }
       return true;
     }
-    if (id == message.end()) return Fail("bad-field", "a " + kind + " message needs an \"id\"");
+    if (kind == "drawn") {
+      request->kind = RequestKind::Drawn;
+      const auto sequence = message.find("sequence");
+      if (sequence == message.end() || !sequence->is_number_unsigned() ||
+          sequence->get<uint64_t>() > UINT32_MAX)
+        return Fail("bad-field", "drawn needs \"sequence\", the frame's number");
+      request->sequence = static_cast<uint32_t>(sequence->get<uint64_t>());
+      return true;
+    }
+    if (id == message.end()) return Fail("bad-field", "a " + Shortened(kind) + " message needs an \"id\"");
     if (kind == "call" || kind == "callDefault") {
       request->kind = kind == "call" ? RequestKind::Call : RequestKind::CallDefault;
       if (request->kind == RequestKind::Call && !Text(message, "method", &request->member))
@@ -237,6 +251,14 @@ class Parse {
       if (video == message.end() || !video->is_boolean())
         return Fail("bad-field", "watch needs \"video\": true or false");
       request->video = video->get<bool>();
+      const auto credit = message.find("credit");
+      if (credit != message.end()) {
+        if (!credit->is_number_integer() || credit->get<int64_t>() < 1 ||
+            credit->get<int64_t>() > kMaxFrameCredit)
+          return Fail("bad-field", "\"credit\" must be a whole number from 1 to " +
+                                       std::to_string(kMaxFrameCredit));
+        request->credit = static_cast<int>(credit->get<int64_t>());
+      }
       return true;
     }
     if (kind == "simulate") {
@@ -258,7 +280,7 @@ class Parse {
       }
       return true;
     }
-    return Fail("unknown-type", "no message has the type \"" + kind + "\"");
+    return Fail("unknown-type", "no message has the type \"" + Shortened(kind) + "\"");
   }
 
  private:
@@ -282,6 +304,14 @@ bool ParseJson(std::string_view text, json* message, ProtocolError* error) {
 }
 
 }  // namespace
+
+std::string Shortened(std::string_view text, size_t most) {
+  if (text.size() <= most) return std::string(text);
+  size_t end = most;
+  // Not inside a UTF-8 sequence: back to the byte that starts one.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end)) + "...";
+}
 
 Value Value::Null() {
   Value v;
@@ -334,8 +364,13 @@ bool ParseSyncCall(std::string_view text, SyncCall* call, ProtocolError* error) 
   Parse parse(error);
   if (!parse.Request(message, &call->request)) return false;
   const RequestKind kind = call->request.kind;
-  if (kind == RequestKind::Hello || kind == RequestKind::Watch || kind == RequestKind::Simulate)
-    return parse.Fail("unknown-type", "a synchronous call carries a call, callDefault, get or set");
+  if (kind == RequestKind::Hello) {
+    if (!call->request.instance.empty())
+      return parse.Fail("bad-field", "a synchronous hello makes a new instance: it names none");
+    return true;
+  }
+  if (kind == RequestKind::Watch || kind == RequestKind::Simulate || kind == RequestKind::Drawn)
+    return parse.Fail("unknown-type", "a synchronous call carries a hello, call, callDefault, get or set");
   return parse.Text(message, "instance", &call->instance) &&
          parse.Text(message, "token", &call->token);
 }
@@ -382,6 +417,7 @@ std::string FormatError(const ProtocolError& error) {
   json message = {{"type", "error"}, {"code", error.code}, {"message", error.message}};
   message["id"] = error.hasId ? json(error.id) : json(nullptr);
   if (error.code == "version") message["versions"] = {kProtocolVersion};
+  if (error.limit > 0) message["limit"] = error.limit;
   return Dump(message);
 }
 

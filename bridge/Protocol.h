@@ -42,17 +42,27 @@ enum class RequestKind {
   Set,          // object.property = value
   Watch,        // start or stop the live video frames
   Simulate,     // the virtual camera reports a device event (simulator only)
+  Drawn,        // the page took a frame (drew or dropped it): one more may come
 };
+
+// Frames a page may have unacknowledged at most, when it watches with credit.
+constexpr int kMaxFrameCredit = 8;
 
 struct Request {
   RequestKind kind = RequestKind::Hello;
   uint32_t id = 0;                // echoed in the answer (not in hello)
   std::vector<int> versions;      // hello
   int width = 0, height = 0;      // hello: the element's size (0: 640 by 480)
+  // hello: an instance made by a synchronous hello, which this socket takes
+  // over with the token of that hello's answer (both empty: a new instance).
+  std::string instance;
+  std::string token;
   std::string member;             // the method (Call) or property (Get, Set)
   std::vector<Value> args;        // Call, CallDefault
   Value value;                    // Set
   bool video = false;             // Watch
+  int credit = 0;                 // Watch: frames unacknowledged at most (0: no acknowledgements)
+  uint32_t sequence = 0;          // Drawn
   // Simulate: one of a button code, a face image's path, a liveness outcome.
   std::string simulated;          // "button", "face" or "liveness"
   int32_t simulatedCode = 0;
@@ -66,7 +76,12 @@ struct ProtocolError {
   std::string message;
   bool hasId = false;
   uint32_t id = 0;
+  int limit = 0;  // "busy": the number of pages the bridge serves at once
 };
+
+// A name or path from a message, cut to `most` bytes (at a character
+// boundary) for an error text: the message itself may be 64 MiB.
+std::string Shortened(std::string_view text, size_t most = 80);
 
 // false with `error` filled for text that is not one well-formed request.
 bool ParseRequest(std::string_view text, Request* request, ProtocolError* error);
@@ -108,7 +123,8 @@ struct FrameHeader {
 std::string FormatFrame(const FrameHeader& header, const std::string& jpeg);
 
 // The synchronous HTTP call's body: a request as above plus the instance and
-// its token. false with `error` filled when it is not one.
+// its token, or a hello (without them), which makes an instance that a
+// socket then takes over. false with `error` filled when it is not one.
 struct SyncCall {
   std::string instance;
   std::string token;

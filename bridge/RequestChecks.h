@@ -7,14 +7,9 @@
 #include <cstdint>
 #include <string>
 
-namespace bridge {
+#include "bridge/net/Backend.h"
 
-struct RequestVerdict {
-  bool allowed = false;
-  bool ask = false;     // allowed through: the plug-in asks the user itself
-  std::string origin;   // normalised, when allowed
-  std::string reason;   // why it was refused, for the answer and the log
-};
+namespace bridge {
 
 // `origin` is null when the request had no Origin header.
 RequestVerdict CheckRequest(const std::string& host, const std::string* origin, uint16_t port);

@@ -1,7 +1,8 @@
 #include "bridge/net/Server.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -10,14 +11,14 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include "bridge/BridgeLog.h"
-#include "bridge/Instances.h"
 #include "bridge/Protocol.h"
-#include "bridge/RequestChecks.h"
+#include "bridge/net/Backend.h"
+#include "bridge/net/RefusalMemory.h"
+#include "bridge/net/SendQueue.h"
 #include "bridge/net/SocketOptions.h"
-#include "bridge/WindowThread.h"
 
 namespace bridge {
+namespace net {
 namespace {
 
 namespace asio = boost::asio;
@@ -30,14 +31,64 @@ const char kSocketPath[] = "/v1/socket";
 const char kCallPath[] = "/v1/call";
 const char kStatusPath[] = "/v1/status";
 const size_t kMaxHeaderBytes = 16 * 1024;
+// A body is read in pieces of this size: the parser's buffer would
+// otherwise stay as small as the header was, and a megabyte take
+// thousands of reads.
+const size_t kBodyReadBytes = 64 * 1024;
+// After a socket was told why it is closed, it has this long to go.
+const std::chrono::seconds kCloseGrace{2};
 
-// What every session needs of the bridge.
+// What the server ends when it goes: a session's socket, a timer.
+class Closable {
+ public:
+  virtual ~Closable() = default;
+  virtual void Shutdown() = 0;
+};
+
+// The live ones, kept weakly; expired entries are dropped as more come.
+class ClosableSet {
+ public:
+  void Add(std::weak_ptr<Closable> item) {
+    if (items_.size() >= 2 * live_ + 64) {
+      items_.erase(std::remove_if(items_.begin(), items_.end(),
+                                  [](const std::weak_ptr<Closable>& w) { return w.expired(); }),
+                   items_.end());
+      live_ = items_.size();
+    }
+    items_.push_back(std::move(item));
+  }
+  void ShutdownAll() {
+    for (auto& weak : items_)
+      if (auto item = weak.lock()) item->Shutdown();
+    items_.clear();
+  }
+
+ private:
+  std::vector<std::weak_ptr<Closable>> items_;
+  size_t live_ = 0;
+};
+
+class ClosableTimer : public Closable {
+ public:
+  explicit ClosableTimer(asio::any_io_executor executor) : timer(std::move(executor)) {}
+  void Shutdown() override { timer.cancel(); }
+  asio::steady_timer timer;
+};
+
+// What every session needs of the bridge; on the network thread.
 struct Context {
-  WindowThread& thread;
-  Instances& instances;
-  BridgeLog& log;
+  // Sessions may outlive the server (the plug-in's side holds their
+  // outboxes until its work is done): each keeps the io_context, whose
+  // services its socket and timers need, until it goes.
+  std::shared_ptr<asio::io_context> io;
+  Backend& backend;
+  ConnectionLimits limits;
   uint16_t port;
-  std::atomic<uint64_t> nextInstance{1};
+  uint64_t nextInstance = 1;
+  RefusalMemory refusals;
+  ClosableSet open;  // what the server ends when it goes
+
+  std::string NewInstanceId() { return "i" + std::to_string(nextInstance++); }
 };
 
 std::string Header(const http::request_parser<http::string_body>& parser, http::field field) {
@@ -46,55 +97,97 @@ std::string Header(const http::request_parser<http::string_body>& parser, http::
   return found == headers.end() ? std::string() : std::string(found->value());
 }
 
+std::string ErrorText(const std::string& code, const std::string& message) {
+  ProtocolError error;
+  error.code = code;
+  error.message = message;
+  return FormatError(error);
+}
+
 // --- WebSocket ------------------------------------------------------------------
 
-class SocketSession : public Outbox, public std::enable_shared_from_this<SocketSession> {
+class SocketSession : public Outbox, public Closable, public std::enable_shared_from_this<SocketSession> {
  public:
   SocketSession(Context& context, tcp::socket socket, std::string origin)
-      : context_(context), ws_(std::move(socket)), origin_(std::move(origin)) {}
+      : io_(context.io),
+        context_(context),
+        ws_(std::move(socket)),
+        origin_(std::move(origin)),
+        queue_(context.limits),
+        timer_(ws_.get_executor()) {}
 
   void Start(http::request<http::string_body> request) {
     SetUpPageSocket(ws_, kMaxMessageBytes);
+    timer_.expires_after(context_.limits.helloTimeout);
+    timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (!ec) self->HelloTimedOut();
+    });
     ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
-      if (!ec) self->Read();
+      if (ec) return self->Closed();
+      self->Read();
     });
   }
 
-  // Outbox: from the window thread, handed over to the network thread.
-  void SendText(std::string message) override {
-    asio::post(ws_.get_executor(), [self = shared_from_this(), m = std::move(message)]() mutable {
-      self->texts_.push_back(std::move(m));
+  // Outbox: from the plug-in's thread, handed over to the network thread.
+  void SendAnswer(std::string message) override { Hand(std::move(message), true); }
+  void SendEvent(std::string message) override { Hand(std::move(message), false); }
+  void Finish() override {
+    asio::post(ws_.get_executor(), [self = shared_from_this()] {
+      if (self->closed_) return;
+      self->closeAfterWrites_ = websocket::close_code::policy_error;
       self->Write();
     });
   }
+  bool ReserveFrame() override { return !closed_.load() && queue_.ReserveFrame(); }
+  void CancelFrame() override { queue_.CancelFrame(); }
   void SendFrame(std::string message) override {
     asio::post(ws_.get_executor(), [self = shared_from_this(), m = std::move(message)]() mutable {
-      self->frame_ = std::move(m);
+      if (self->closed_) return;
+      self->queue_.PushFrame(std::move(m));
       self->Write();
     });
   }
 
  private:
+  void Hand(std::string message, bool answer) {
+    asio::post(ws_.get_executor(), [self = shared_from_this(), m = std::move(message), answer]() mutable {
+      if (self->closed_) return;
+      self->Push(std::move(m), answer);
+    });
+  }
+
+  void Push(std::string message, bool answer) {
+    const bool taken = answer ? queue_.PushAnswer(std::move(message)) : queue_.PushEvent(std::move(message));
+    if (!taken) return Overflowed();
+    Write();
+  }
+
+  // An answer that the network side gives itself (a refusal of the message).
+  void Answer(std::string message) {
+    queue_.RequestTaken();
+    Push(std::move(message), true);
+  }
+
   void Read() {
+    if (reading_ || closed_ || closeAfterWrites_ != websocket::close_code::none) return;
+    // Backpressure: the next request is read once the page has read enough
+    // of what it asked for (a completed write calls Read again).
+    if (!queue_.AcceptsRequests()) return;
+    reading_ = true;
     buffer_.clear();
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
+      self->reading_ = false;
       self->OnRead(ec);
     });
   }
 
   void OnRead(beast::error_code ec) {
     if (ec == websocket::error::message_too_big) {
-      ProtocolError error;
-      error.code = "too-large";
-      error.message = "a message may hold at most " + std::to_string(kMaxMessageBytes) + " bytes";
-      texts_.push_back(FormatError(error));
+      Answer(ErrorText("too-large", "a message may hold at most " + std::to_string(kMaxMessageBytes) +
+                                        " bytes"));
       closeAfterWrites_ = websocket::close_code::too_big;
-      Write();
     }
-    if (ec) {
-      Closed();
-      return;
-    }
+    if (ec) return Closed();
     if (!ws_.got_text()) {
       Refuse(nullptr, "bad-message", "binary messages are not taken: send JSON text");
     } else {
@@ -108,95 +201,129 @@ class SocketSession : public Outbox, public std::enable_shared_from_this<SocketS
     if (parsed != nullptr) error = *parsed;
     error.code = code;
     error.message = message;
-    texts_.push_back(FormatError(error));
-    Write();
+    Answer(FormatError(error));
   }
 
   void Take(const std::string& text) {
     Request request;
     ProtocolError error;
-    if (!ParseRequest(text, &request, &error)) {
-      texts_.push_back(FormatError(error));
-      Write();
-      return;
-    }
-    if (request.kind == RequestKind::Hello) {
-      if (!instance_.empty()) return Refuse(&error, "hello-again", "this connection said hello already");
-      bool speaks = false;
-      for (int v : request.versions) speaks = speaks || v == kProtocolVersion;
-      if (!speaks) return Refuse(&error, "version", "the bridge speaks protocol version 1 only");
-      instance_ = "i" + std::to_string(context_.nextInstance++);
+    if (!ParseRequest(text, &request, &error)) return Answer(FormatError(error));
+    // An acknowledgement has no answer: it gives the page credit for a frame.
+    if (request.kind == RequestKind::Drawn) return queue_.FrameDrawn();
+    if (request.kind == RequestKind::Hello) return Hello(request, &error);
+    if (instance_.empty()) return Refuse(&error, "no-hello", "the first message must be hello");
+    if (request.kind == RequestKind::Watch) queue_.SetCredit(request.video ? request.credit : 0);
+    queue_.RequestTaken();
+    if (!context_.backend.Run(instance_, std::move(request), shared_from_this()))
+      Push(ErrorText("no-instance", "the bridge is shutting down"), true);
+  }
+
+  void Hello(const Request& request, ProtocolError* error) {
+    if (!instance_.empty()) return Refuse(error, "hello-again", "this connection said hello already");
+    bool speaks = false;
+    for (int v : request.versions) speaks = speaks || v == kProtocolVersion;
+    if (!speaks) return Refuse(error, "version", "the bridge speaks protocol version 1 only");
+    timer_.cancel();
+    queue_.RequestTaken();
+    bool posted = false;
+    std::shared_ptr<Outbox> outbox = shared_from_this();
+    if (!request.instance.empty()) {
+      // The instance is this socket's only if the plug-in's side agrees:
+      // requests and the close name it, and that side checks the owner.
+      instance_ = request.instance;
+      posted = context_.backend.Adopt(instance_, request.token, origin_, outbox);
+    } else {
+      instance_ = context_.NewInstanceId();
       const int width = request.width > 0 ? request.width : 640;
       const int height = request.height > 0 ? request.height : 480;
-      Instances& instances = context_.instances;
-      std::shared_ptr<Outbox> outbox = shared_from_this();
-      if (!context_.thread.Post([&instances, id = instance_, origin = origin_, width, height, outbox] {
-            instances.Open(id, origin, width, height, outbox);
-          }))
-        Refuse(&error, "no-instance", "the bridge is shutting down");
-      return;
+      posted = context_.backend.Open(instance_, origin_, width, height, outbox);
     }
-    if (instance_.empty())
-      return Refuse(&error, "no-hello", "the first message must be hello");
-    Instances& instances = context_.instances;
-    context_.thread.Post([&instances, id = instance_, r = std::move(request)] { instances.Run(id, r); });
+    if (!posted) Push(ErrorText("no-instance", "the bridge is shutting down"), true);
+  }
+
+  void HelloTimedOut() {
+    if (closed_ || !instance_.empty()) return;
+    Answer(ErrorText("no-hello", "no hello within " +
+                                     std::to_string(context_.limits.helloTimeout.count()) +
+                                     " ms of the connection: it is closed"));
+    closeAfterWrites_ = websocket::close_code::policy_error;
+    Write();
+    // A peer that does not read is not waited for.
+    timer_.expires_after(kCloseGrace);
+    timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (!ec) self->Abort();
+    });
   }
 
   void Write() {
-    if (writing_ || closing_) return;
-    std::string* next = nullptr;
-    bool text = true;
-    if (!texts_.empty()) {
-      next = &texts_.front();
-    } else if (frame_) {
-      next = &*frame_;
-      text = false;
-    } else {
+    if (queue_.Writing() || closing_) return;
+    bool binary = false;
+    const std::string* next = queue_.StartWrite(&binary);
+    if (next == nullptr) {
       if (closeAfterWrites_ != websocket::close_code::none) {
         closing_ = true;
-        ws_.async_close(closeAfterWrites_, [self = shared_from_this()](beast::error_code) {});
+        ws_.async_close(closeAfterWrites_, [self = shared_from_this()](beast::error_code) {
+          self->Closed();
+        });
       }
       return;
     }
-    writing_ = true;
-    ws_.text(text);
-    ws_.async_write(asio::buffer(*next), [self = shared_from_this(), text](beast::error_code ec, size_t) {
-      self->writing_ = false;
-      if (text) self->texts_.pop_front();
-      else self->frame_.reset();
-      if (ec) return;
+    ws_.binary(binary);
+    // The bytes are the queue's until WriteDone: nothing that comes in
+    // meanwhile (a newer frame, more answers) touches them.
+    ws_.async_write(asio::buffer(*next), [self = shared_from_this()](beast::error_code ec, size_t) {
+      self->queue_.WriteDone();
+      if (ec) return self->Closed();
+      self->Read();
       self->Write();
     });
+  }
+
+  // More messages waited than a page that reads would ever let wait.
+  void Overflowed() {
+    context_.backend.Log("connection of " + origin_ + " (instance " + instance_ + ") closed: " +
+                         std::to_string(queue_.QueuedMessages()) + " messages waited unread");
+    Abort();
+  }
+
+  void Shutdown() override { Abort(); }
+
+  void Abort() {
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().close(ignored);
+    Closed();
   }
 
   void Closed() {
     if (closed_) return;
     closed_ = true;
+    timer_.cancel();
+    queue_.Clear();
     if (instance_.empty()) return;
     // The page went away: its instance goes, as with a page closed in a browser.
-    Instances& instances = context_.instances;
-    context_.thread.Post([&instances, id = instance_] { instances.Close(id); });
+    context_.backend.Close(instance_, shared_from_this());
   }
 
+  std::shared_ptr<asio::io_context> io_;  // first: it goes last
   Context& context_;
   websocket::stream<beast::tcp_stream> ws_;
   std::string origin_;
+  SendQueue queue_;
+  asio::steady_timer timer_;  // the hello's deadline, then the close's
   beast::flat_buffer buffer_;
   std::string instance_;
-  std::deque<std::string> texts_;
-  std::optional<std::string> frame_;
-  bool writing_ = false;
+  bool reading_ = false;
   bool closing_ = false;
-  bool closed_ = false;
+  std::atomic<bool> closed_{false};
   websocket::close_code closeAfterWrites_ = websocket::close_code::none;
 };
 
 // --- HTTP -----------------------------------------------------------------------
 
-class HttpSession : public std::enable_shared_from_this<HttpSession> {
+class HttpSession : public Closable, public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(Context& context, tcp::socket socket)
-      : context_(context), stream_(std::move(socket)) {}
+      : io_(context.io), context_(context), stream_(std::move(socket)) {}
 
   void Start() { ReadHeader(); }
 
@@ -205,6 +332,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     parser_.emplace();
     parser_->header_limit(kMaxHeaderBytes);
     parser_->body_limit(kMaxMessageBytes);
+    verdict_ = RequestVerdict();
     stream_.expires_after(std::chrono::seconds(60));
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, size_t) {
@@ -212,42 +340,71 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                             });
   }
 
+  // A request that cannot be read is told why, with its status, and the
+  // connection closes: what follows it on the connection cannot be found.
+  bool Unreadable(beast::error_code ec) {
+    http::status status;
+    std::string answer;
+    if (ec == http::error::header_limit) {
+      status = http::status::request_header_fields_too_large;
+      answer = ErrorText("header-too-large", "a request's header may hold at most " +
+                                                 std::to_string(kMaxHeaderBytes) + " bytes");
+    } else if (ec == http::error::body_limit) {
+      status = http::status::payload_too_large;
+      answer = ErrorText("too-large", "a call may hold at most " + std::to_string(kMaxMessageBytes) +
+                                          " bytes");
+    } else if (ec.category() == http::make_error_code(http::error::bad_method).category() &&
+               ec != http::error::end_of_stream && ec != http::error::partial_message) {
+      status = http::status::bad_request;
+      answer = ErrorText("bad-request", "the request is not well-formed HTTP: " + ec.message());
+    } else {
+      return false;  // the peer went, or timed out: nobody to tell
+    }
+    Respond(status, std::move(answer), false, true);
+    return true;
+  }
+
   void OnHeader(beast::error_code ec) {
-    if (ec) return Shut();
+    if (ec) {
+      if (!Unreadable(ec)) Shut();
+      return;
+    }
+    const auto& headers = parser_->get();
+    if (std::distance(headers.equal_range(http::field::content_length).first,
+                      headers.equal_range(http::field::content_length).second) > 1)
+      return Respond(http::status::bad_request,
+                     ErrorText("bad-request", "the request has more than one Content-Length"), false, true);
     const std::string host = Header(*parser_, http::field::host);
-    const bool hasOrigin = parser_->get().find(http::field::origin) != parser_->get().end();
+    const bool hasOrigin = headers.find(http::field::origin) != headers.end();
     const std::string origin = Header(*parser_, http::field::origin);
-    verdict_ = CheckRequest(host, hasOrigin ? &origin : nullptr, context_.port);
+    verdict_ = context_.backend.Check(host, hasOrigin ? &origin : nullptr);
     if (!verdict_.allowed) {
-      const std::string key = hasOrigin ? origin : std::string("(no Origin)");
-      context_.log.WriteOnce(key + "|" + host, "refused: " + verdict_.reason);
-      ProtocolError error;
-      error.code = "forbidden";
-      error.message = verdict_.reason;
-      return Respond(http::status::forbidden, FormatError(error), false, true);
+      const std::string key = (hasOrigin ? origin : std::string("(no Origin)")) + "|" + host;
+      const std::string line = context_.refusals.Note(Shortened(key, 300), "refused: " + verdict_.reason);
+      if (!line.empty()) context_.backend.Log(line);
+      return Respond(http::status::forbidden, ErrorText("forbidden", verdict_.reason), false, true);
     }
     stream_.expires_after(std::chrono::seconds(300));
+    buffer_.reserve(kBodyReadBytes);
     http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code e, size_t) {
       self->OnRequest(e);
     });
   }
 
   void OnRequest(beast::error_code ec) {
-    if (ec == http::error::body_limit) {
-      ProtocolError error;
-      error.code = "too-large";
-      error.message = "a call may hold at most " + std::to_string(kMaxMessageBytes) + " bytes";
-      return Respond(http::status::payload_too_large, FormatError(error), true, true);
+    if (ec) {
+      if (!Unreadable(ec)) Shut();
+      return;
     }
-    if (ec) return Shut();
     http::request<http::string_body>& request = parser_->get();
     const std::string target(request.target());
     if (websocket::is_upgrade(request)) {
       if (target != kSocketPath)
         return Respond(http::status::not_found, NotFound(target), false, true);
       stream_.expires_never();
-      std::make_shared<SocketSession>(context_, stream_.release_socket(), verdict_.origin)
-          ->Start(parser_->release());
+      auto socket = std::make_shared<SocketSession>(context_, stream_.release_socket(), verdict_.origin);
+      context_.open.Add(socket);
+      socket->Start(parser_->release());
       return;
     }
     if (request.method() == http::verb::options) return Preflight(request);
@@ -262,11 +419,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   static std::string NotFound(const std::string& target) {
-    ProtocolError error;
-    error.code = "not-found";
-    error.message = "nothing at " + target.substr(0, 200) + ": the bridge serves " + kSocketPath +
-                    ", " + kCallPath + " and " + kStatusPath;
-    return FormatError(error);
+    return ErrorText("not-found", "nothing at " + Shortened(target, 200) + ": the bridge serves " +
+                                      kSocketPath + ", " + kCallPath + " and " + kStatusPath);
   }
 
   void SyncCall(const std::string& body) {
@@ -274,21 +428,46 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     ProtocolError error;
     if (!ParseSyncCall(body, &call, &error))
       return Respond(http::status::bad_request, FormatSyncAnswer({}, FormatError(error)), true, false);
-    Instances& instances = context_.instances;
-    auto self = shared_from_this();
     auto executor = stream_.get_executor();
-    const bool posted = context_.thread.Post([&instances, self, executor, c = std::move(call),
-                                              origin = verdict_.origin] {
-      std::string answer = instances.RunSync(c, origin);
+    Answered answered = [self = shared_from_this(), executor](std::string answer) {
       asio::post(executor, [self, a = std::move(answer)]() mutable {
         self->Respond(http::status::ok, std::move(a), true, false);
       });
-    });
+    };
+    bool posted = false;
+    if (call.request.kind == RequestKind::Hello) {
+      bool speaks = false;
+      for (int v : call.request.versions) speaks = speaks || v == kProtocolVersion;
+      if (!speaks) {
+        error.code = "version";
+        error.message = "the bridge speaks protocol version 1 only";
+        return Respond(http::status::ok, FormatSyncAnswer({}, FormatError(error)), true, false);
+      }
+      const std::string id = context_.NewInstanceId();
+      const int width = call.request.width > 0 ? call.request.width : 640;
+      const int height = call.request.height > 0 ? call.request.height : 480;
+      posted = context_.backend.OpenSync(id, verdict_.origin, width, height, std::move(answered));
+      if (posted) AwaitAdoption(id);
+    } else {
+      posted = context_.backend.RunSync(std::move(call), verdict_.origin, std::move(answered));
+    }
     if (!posted) {
       error.code = "no-instance";
       error.message = "the bridge is shutting down";
       Respond(http::status::service_unavailable, FormatSyncAnswer({}, FormatError(error)), true, true);
     }
+  }
+
+  // An instance made by a synchronous hello that no socket takes over in
+  // time goes: the page that asked for it is gone or never opened its socket.
+  void AwaitAdoption(const std::string& id) {
+    auto deadline = std::make_shared<ClosableTimer>(stream_.get_executor());
+    context_.open.Add(deadline);
+    deadline->timer.expires_after(context_.limits.adoptionTimeout);
+    Backend& backend = context_.backend;
+    deadline->timer.async_wait([deadline, &backend, id](beast::error_code ec) {
+      if (!ec) backend.Close(id, nullptr);
+    });
   }
 
   void Preflight(const http::request<http::string_body>& request) {
@@ -328,21 +507,42 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     const bool keep = response->keep_alive();
     http::async_write(stream_, *response,
                       [self = shared_from_this(), response, keep](beast::error_code ec, size_t) {
-                        if (ec || !keep) return self->Shut();
+                        if (ec) return self->Shut();
+                        if (!keep) return self->Drain();
                         self->ReadHeader();
                       });
+  }
+
+  // The peer may still be sending what was not read (a header too large):
+  // closing with its bytes unread would reset the connection and lose the
+  // answer on the way. They are read and dropped for a short while first.
+  void Drain() {
+    Shut();
+    stream_.expires_after(std::chrono::seconds(2));
+    DrainMore();
+  }
+  void DrainMore() {
+    stream_.async_read_some(asio::buffer(drain_), [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (!ec) self->DrainMore();
+    });
   }
 
   void Shut() {
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
   }
+  void Shutdown() override {
+    beast::error_code ignored;
+    stream_.socket().close(ignored);
+  }
 
+  std::shared_ptr<asio::io_context> io_;  // first: it goes last
   Context& context_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   RequestVerdict verdict_;
+  std::array<char, 4096> drain_;
 };
 
 // --- listening --------------------------------------------------------------------
@@ -354,9 +554,11 @@ class Listener : public std::enable_shared_from_this<Listener> {
   bool Bind(const tcp::endpoint& endpoint, beast::error_code* ec) {
     acceptor_.open(endpoint.protocol(), *ec);
     if (*ec) return false;
+#ifdef _WIN32
     // No other program may take the port while the bridge has it.
     acceptor_.set_option(asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>(true), *ec);
     *ec = {};
+#endif
     if (endpoint.address().is_v6()) acceptor_.set_option(asio::ip::v6_only(true), *ec);
     *ec = {};
     acceptor_.bind(endpoint, *ec);
@@ -364,12 +566,19 @@ class Listener : public std::enable_shared_from_this<Listener> {
     return !*ec;
   }
 
+  uint16_t Port() const {
+    beast::error_code ec;
+    return acceptor_.local_endpoint(ec).port();
+  }
+
   void Accept() {
     acceptor_.async_accept([self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
       if (ec == asio::error::operation_aborted || !self->acceptor_.is_open()) return;
       if (!ec) {
         socket.set_option(tcp::no_delay(true), ec);
-        std::make_shared<HttpSession>(self->context_, std::move(socket))->Start();
+        auto session = std::make_shared<HttpSession>(self->context_, std::move(socket));
+        self->context_.open.Add(session);
+        session->Start();
       }
       self->Accept();
     });
@@ -388,48 +597,61 @@ class Listener : public std::enable_shared_from_this<Listener> {
 }  // namespace
 
 struct Server::State {
-  State(WindowThread& thread, Instances& instances, BridgeLog& log, uint16_t port)
-      : context{thread, instances, log, port, {}} {}
-  asio::io_context io{1};
+  State(Backend& backend, uint16_t port, const ConnectionLimits& limits)
+      : io(std::make_shared<asio::io_context>(1)), context{io, backend, limits, port, 1, RefusalMemory(), ClosableSet()} {}
+  std::shared_ptr<asio::io_context> io;
   Context context;
   std::vector<std::shared_ptr<Listener>> listeners;
 };
 
-Server::Server(WindowThread& thread, Instances& instances, BridgeLog& log, uint16_t port)
-    : state_(std::make_unique<State>(thread, instances, log, port)) {}
+Server::Server(Backend& backend, uint16_t port, const ConnectionLimits& limits)
+    : state_(std::make_unique<State>(backend, port, limits)) {}
 
-Server::~Server() = default;
+Server::~Server() {
+  // Whatever still waits on the io_context (a session's read, a timer)
+  // holds its session, and the session holds the io_context: ended here,
+  // their handlers run with errors and let go, so that nothing stays tied
+  // up in that circle. Sessions that the plug-in's side still holds go
+  // when it lets go of them.
+  state_->context.open.ShutdownAll();
+  state_->io->restart();
+  while (state_->io->poll() > 0) {
+  }
+}
 
 bool Server::Listen(std::string* error) {
-  const uint16_t port = state_->context.port;
-  auto v4 = std::make_shared<Listener>(state_->io, state_->context);
+  auto v4 = std::make_shared<Listener>(*state_->io, state_->context);
   beast::error_code ec;
-  if (!v4->Bind(tcp::endpoint(asio::ip::address_v4::loopback(), port), &ec)) {
-    *error = "port " + std::to_string(port) + " of 127.0.0.1 cannot be had (" + ec.message() +
-             "): another program uses it";
+  if (!v4->Bind(tcp::endpoint(asio::ip::address_v4::loopback(), state_->context.port), &ec)) {
+    *error = "port " + std::to_string(state_->context.port) + " of 127.0.0.1 cannot be had (" +
+             ec.message() + "): another program uses it";
     return false;
   }
+  state_->context.port = v4->Port();
   state_->listeners.push_back(v4);
-  auto v6 = std::make_shared<Listener>(state_->io, state_->context);
-  if (v6->Bind(tcp::endpoint(asio::ip::address_v6::loopback(), port), &ec)) {
+  auto v6 = std::make_shared<Listener>(*state_->io, state_->context);
+  if (v6->Bind(tcp::endpoint(asio::ip::address_v6::loopback(), state_->context.port), &ec)) {
     state_->listeners.push_back(v6);
   } else {
-    state_->context.log.Write("[::1] is not served: " + ec.message());
+    state_->context.backend.Log("[::1] is not served: " + ec.message());
   }
   for (auto& listener : state_->listeners) listener->Accept();
   return true;
 }
 
+uint16_t Server::Port() const { return state_->context.port; }
+
 void Server::Run() {
-  auto guard = asio::make_work_guard(state_->io);
-  state_->io.run();
+  auto guard = asio::make_work_guard(*state_->io);
+  state_->io->run();
 }
 
 void Server::Stop() {
-  asio::post(state_->io, [state = state_.get()] {
+  asio::post(*state_->io, [state = state_.get()] {
     for (auto& listener : state->listeners) listener->Close();
-    state->io.stop();
+    state->io->stop();
   });
 }
 
+}  // namespace net
 }  // namespace bridge

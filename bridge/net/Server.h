@@ -1,22 +1,25 @@
 // The network side of the bridge: WebSocket and HTTP on one port of
-// 127.0.0.1 and [::1], served by Boost.Beast on a thread of its own. It never
-// touches NPAPI: every request that reaches the plug-in is posted to the
-// window thread, and what comes back is posted to the connection again.
+// 127.0.0.1 and [::1], served by Boost.Beast on a thread of its own. It
+// knows no Win32 and no NPAPI: the checks, the log and the instances are
+// the Backend's, and every connection's messages go out through its own
+// SendQueue under ConnectionLimits.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-namespace bridge {
+#include "bridge/net/Limits.h"
 
-class BridgeLog;
-class Instances;
-class WindowThread;
+namespace bridge {
+namespace net {
+
+class Backend;
 
 class Server {
  public:
-  Server(WindowThread& thread, Instances& instances, BridgeLog& log, uint16_t port);
+  // Port 0 takes a free port (Port() tells which, after Listen).
+  Server(Backend& backend, uint16_t port, const ConnectionLimits& limits = ConnectionLimits());
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -24,6 +27,7 @@ class Server {
   // Binds the port on 127.0.0.1 and, where the system has it, [::1], with
   // exclusive use. false with the reason in `error` when the port is taken.
   bool Listen(std::string* error);
+  uint16_t Port() const;
   // Serves until Stop, on the calling thread (the network thread).
   void Run();
   // From any thread: Run returns soon after.
@@ -34,4 +38,5 @@ class Server {
   std::unique_ptr<State> state_;
 };
 
+}  // namespace net
 }  // namespace bridge

@@ -14,7 +14,8 @@ let bridge, pages, browser;
 
 before(async () => {
   // Code page 936: the example page's paths are Chinese.
-  bridge = h.startBridge(port, { locale: "zh_CN.UTF-8" });
+  // The suite leaves the pages of its earlier tests open beside its eight.
+  bridge = h.startBridge(port, { locale: "zh_CN.UTF-8", extraArgs: ["--max-instances", "16"] });
   h.makeCardPhotoFolder();
   h.buildExamplePage();
   pages = await h.servePages();
@@ -237,7 +238,7 @@ describe("many pages", () => {
       return typeof window.__plugin === "string" ? window.__plugin : "connected";
     }, port);
     assert.equal(during, "not-running");
-    bridge = h.startBridge(port, { locale: "zh_CN.UTF-8" });
+    bridge = h.startBridge(port, { locale: "zh_CN.UTF-8", extraArgs: ["--max-instances", "16"] });
     await bridge.ready;
     const text = await h.waitForOutput(page, (t) => t.includes("reconnected: the plug-in instance was recreated"), 60000);
     assert.ok(text);
