@@ -33,8 +33,9 @@ var NpVistrel = (function () {
 
   // ---- errors ---------------------------------------------------------------
 
-  // code: "not-running", "refused", "restarted", "disconnected", "protocol",
-  // "script" (the plug-in call failed, as it would throw in a page).
+  // code: "not-running", "blocked" (the browser kept the page from this
+  // PC), "refused", "restarted", "disconnected", "protocol", "script" (the
+  // plug-in call failed, as it would throw in a page).
   function BridgeError(code, message, details) {
     var error = new Error(message);
     error.name = "NpVistrelError";
@@ -43,19 +44,119 @@ var NpVistrel = (function () {
     return error;
   }
 
+  function helpLink(options) { return options.troubleshootingUrl || TROUBLESHOOTING; }
+
   function notRunning(port, options) {
     return BridgeError("not-running",
       "npVistrel bridge is not running on this PC (nothing answers on 127.0.0.1:" + port +
-      "). Start npvistrel-bridge.exe (it starts at logon once installed); see " +
-      (options.troubleshootingUrl || TROUBLESHOOTING), { port: port });
+      "). Start npvistrel-bridge.exe (it starts at logon once installed); see " + helpLink(options),
+      { port: port });
   }
 
   function refused(port, options) {
     return BridgeError("refused",
       "npVistrel bridge refused this page: its origin " + location.origin +
       " is not in the counter's AllowedOrigins (site-lock policy), or the page is not served " +
-      "over http(s); see " + (options.troubleshootingUrl || TROUBLESHOOTING),
+      "over http(s); see " + helpLink(options),
       { port: port, origin: location.origin });
+  }
+
+  // The browser's rule for the loopback interface (Local Network Access)
+  // kept the page from the bridge. `why`: "insecure", a plain-http page of
+  // the public network, which no permission lets through; "denied", the
+  // site has not been allowed (the user said no, or was never asked).
+  function blocked(port, options, why) {
+    var what = why === "insecure"
+      ? "this page is served over plain http from the public network, and the browser lets no such " +
+        "page reach this PC. Serve the page over https; then allow the site when the browser asks, " +
+        "or have IT list " + location.origin + " in the browser policy LocalNetworkAccessAllowedForUrls"
+      : "the browser has not allowed " + location.origin + " to reach devices on this PC. Allow the " +
+        "site when the browser asks (or in the site's settings: Local network access), or have IT " +
+        "list it in the browser policy LocalNetworkAccessAllowedForUrls";
+    return BridgeError("blocked", "npVistrel bridge cannot be reached: " + what + "; see " +
+                       helpLink(options), { port: port, origin: location.origin });
+  }
+
+  // ---- why the bridge cannot be reached ----------------------------------------
+
+  // A page of this PC or of the local network: Chromium (156) checks neither
+  // when it reaches the loopback interface.
+  function onLocalAddress(hostname) {
+    var host = hostname.toLowerCase().replace(/^\[|\]$/g, "");
+    if (host === "localhost" || /\.localhost$/.test(host) || host === "::1") return true;
+    var ip = /^(\d+)\.(\d+)\.\d+\.\d+$/.exec(host);
+    if (ip) {
+      var a = Number(ip[1]), b = Number(ip[2]);
+      return a === 127 || a === 10 || (a === 172 && b >= 16 && b < 32) || (a === 192 && b === 168) ||
+             (a === 169 && b === 254);
+    }
+    return /^f[cd][0-9a-f]{2}:/.test(host) || /^fe[89ab][0-9a-f]:/.test(host);
+  }
+
+  // The page's permission to reach the loopback interface: "granted",
+  // "denied", "prompt", or null in a browser without the rule. The name is
+  // "loopback-network" (Chromium also knows the older "local-network-access";
+  // an unknown name rejects).
+  function loopbackPermission() {
+    if (typeof navigator === "undefined" || !navigator.permissions || !navigator.permissions.query)
+      return Promise.resolve(null);
+    var names = ["loopback-network", "local-network-access"];
+    function ask(i) {
+      if (i === names.length) return Promise.resolve(null);
+      return navigator.permissions.query({ name: names[i] }).then(
+        function (status) { return status.state; }, function () { return ask(i + 1); });
+    }
+    return ask(0);
+  }
+
+  // Whether the page itself is on the public network, for a plain-http page:
+  // there the permission reads "denied" wherever the page is, but a request
+  // that names its target's address space fails unless the target is there.
+  // A request to the page's own server named "public" passes and one named
+  // "local" fails exactly when the page is public; a browser that does not
+  // know the option passes both. Asked once.
+  var publicPage = null;
+  function pageIsPublic() {
+    if (!publicPage) {
+      var probe = function (space) {
+        return fetch(location.origin + "/", { method: "HEAD", cache: "no-store", credentials: "omit",
+                                              redirect: "manual", targetAddressSpace: space })
+          .then(function () { return true; }, function () { return false; });
+      };
+      publicPage = Promise.all([probe("public"), probe("local")]).then(function (passed) {
+        return passed[0] && !passed[1];
+      });
+    }
+    return publicPage;
+  }
+
+  // Whether the browser's own rule kept this page from the loopback
+  // interface: resolves with "insecure", "denied" or null. The browser's
+  // refusal looks to a script exactly as a port where nothing listens does;
+  // what tells them apart is the page's standing. The rule stops an https
+  // page of the public network whose permission is "denied" (the user said
+  // no; the browser asks before it tries the port, so this holds whether
+  // the bridge runs or not), and every plain-http page of the public network.
+  var lastBlock = null;  // the last answer, for the synchronous calls
+  function browserBlock() {
+    return loopbackPermission().then(function (state) {
+      if (state === null || state === "granted" || onLocalAddress(location.hostname)) return null;
+      if (window.isSecureContext) return state === "denied" ? "denied" : null;
+      return pageIsPublic().then(function (isPublic) { return isPublic ? "insecure" : null; });
+    }).then(function (why) { lastBlock = why; return why; }, function () { return null; });
+  }
+
+  // Why a socket did not open: any answer to a request that needs no
+  // permission of the bridge means it runs and refused the page; no answer
+  // means the browser blocked the page, or nothing listens.
+  function unreachable(port, options) {
+    return fetch(httpUrl(port, "/v1/status"), { mode: "no-cors", cache: "no-store" }).then(
+      function () { return refused(port, options); },
+      function () {
+        return browserBlock().then(function (why) {
+          return why ? blocked(port, options, why) : notRunning(port, options);
+        });
+      });
   }
 
   // ---- values ---------------------------------------------------------------
@@ -178,11 +279,7 @@ var NpVistrel = (function () {
         if (settled) return;
         settled = true;
         if (opened) { reject(BridgeError("disconnected", "npVistrel bridge closed the connection")); return; }
-        // Refused (403) or not there: a request that needs no permission of
-        // the bridge tells the two apart. Any answer means it runs.
-        fetch(httpUrl(port, "/v1/status"), { mode: "no-cors", cache: "no-store" }).then(
-          function () { reject(refused(port, options)); },
-          function () { reject(notRunning(port, options)); });
+        unreachable(port, options).then(reject);
       };
     });
   }
@@ -312,8 +409,9 @@ var NpVistrel = (function () {
     try {
       request.send(JSON.stringify(message));
     } catch (e) {
-      throw BridgeError("not-running", "npVistrel bridge did not answer the call (" + e.message + "); see " +
-                        (this.options.troubleshootingUrl || TROUBLESHOOTING));
+      // A synchronous request cannot tell the browser's block from silence:
+      // what the browser's rule was last found to do stands.
+      throw lastBlock ? blocked(this.port, this.options, lastBlock) : notRunning(this.port, this.options);
     }
     var body = JSON.parse(request.responseText);
     for (var i = 0; i < body.events.length; ++i) this.dispatch(body.events[i]);

@@ -13,14 +13,17 @@ declare namespace NpVistrel {
     name: "NpVistrelError";
     /**
      * "not-running": nothing answers on the port (the message has the
-     *   troubleshooting link); "refused": the bridge refused this page's
-     *   origin (site-lock policy) or its Host; "disconnected": the connection
-     *   was lost (the bridge stopped or restarted: it reconnects by itself);
-     *   "restarted": a synchronous call found its instance gone;
-     *   "protocol": the bridge did not take the message; "script": the
-     *   plug-in call failed, as it throws in a page.
+     *   troubleshooting link); "blocked": the browser keeps this page from
+     *   the PC (Chromium's Local Network Access: a plain-http page of the
+     *   public network, or an https page not allowed; the message says what
+     *   to do); "refused": the bridge refused this page's origin (site-lock
+     *   policy) or its Host; "disconnected": the connection was lost (the
+     *   bridge stopped or restarted: it reconnects by itself); "restarted":
+     *   a synchronous call found its instance gone; "protocol": the bridge
+     *   did not take the message; "script": the plug-in call failed, as it
+     *   throws in a page.
      */
-    code: "not-running" | "refused" | "disconnected" | "restarted" | "protocol" | "script";
+    code: "not-running" | "blocked" | "refused" | "disconnected" | "restarted" | "protocol" | "script";
     /** The bridge's error code, for "protocol" and "restarted". */
     bridgeCode?: string;
   }

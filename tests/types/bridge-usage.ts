@@ -13,7 +13,7 @@ async function counterSession(): Promise<void> {
     await plugin.CaptureImage("0", "C:\\scans\\1.jpg");
   } catch (e) {
     const error = e as NpVistrel.BridgeError;
-    if (error.code === "not-running" || error.code === "refused") console.log(error.message);
+    if (error.code === "not-running" || error.code === "refused" || error.code === "blocked") console.log(error.message);
   }
   const element = await NpVistrel.attach("vistrel");
   const synchronous: number = element.StartDevice("0");
