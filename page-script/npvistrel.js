@@ -20,6 +20,12 @@ var NpVistrel = (function () {
   var PROTOCOL_VERSIONS = [1];
   var TROUBLESHOOTING = "docs/bridge.md#troubleshooting";
   var MIME_TYPE = "application/Halvane";
+  // Frames the bridge may have on the way before the page acknowledges one,
+  // and how old a frame may be (ms since the bridge read the window) and
+  // still be drawn: a page that was busy gets the picture of now, not the
+  // frames that waited for it.
+  var FRAME_CREDIT = 2;
+  var DEFAULT_MAX_FRAME_AGE = 100;
   var METHODS = [
     "InitDevice", "StartDevice", "StopDevice", "ReleaseDevice", "GetDeviceCount", "GetVersion",
     "SetResolution", "GetResolution", "SetDeviceAngle", "SetCutPageType", "SetColorMode",
@@ -204,6 +210,27 @@ var NpVistrel = (function () {
 
   // ---- video ------------------------------------------------------------------
 
+  // A frame message: four bytes (little-endian) giving the length of a JSON
+  // header, the header, the JPEG. Null for a message that is not one.
+  function parseFrame(data) {
+    if (!(data instanceof ArrayBuffer) || data.byteLength < 4) return null;
+    var headerLength = new DataView(data).getUint32(0, true);
+    if (headerLength === 0 || headerLength > data.byteLength - 4) return null;
+    var header;
+    try {
+      header = JSON.parse(new TextDecoder().decode(new Uint8Array(data, 4, headerLength)));
+    } catch (e) {
+      return null;
+    }
+    if (!header || typeof header.sequence !== "number" || typeof header.drawnAt !== "number") return null;
+    return { header: header, jpeg: new Uint8Array(data, 4 + headerLength) };
+  }
+
+  // The bound on a frame's age: a number of ms (Infinity draws every frame).
+  function frameAgeBound(value) {
+    return typeof value === "number" && value >= 0 ? value : DEFAULT_MAX_FRAME_AGE;
+  }
+
   // Shows the frames in an <img> inside `container` (or `container` itself
   // when it is an <img>).
   function VideoView(container, width, height) {
@@ -220,19 +247,17 @@ var NpVistrel = (function () {
     }
     this.url = null;
     this.frames = 0;
+    this.dropped = 0;
     this.lastFrame = null;
   }
-  VideoView.prototype.show = function (buffer) {
-    var view = new DataView(buffer);
-    var headerLength = view.getUint32(0, true);
-    var header = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, 4, headerLength)));
-    var jpeg = new Blob([new Uint8Array(buffer, 4 + headerLength)], { type: "image/jpeg" });
+  VideoView.prototype.show = function (frame, receivedAt) {
     var previous = this.url;
-    this.url = URL.createObjectURL(jpeg);
+    this.url = URL.createObjectURL(new Blob([frame.jpeg], { type: "image/jpeg" }));
     this.img.src = this.url;
     if (previous) URL.revokeObjectURL(previous);
     this.frames++;
-    header.receivedAt = Date.now();
+    var header = frame.header;
+    header.receivedAt = receivedAt;
     this.lastFrame = header;
     return header;
   };
@@ -240,6 +265,10 @@ var NpVistrel = (function () {
     if (this.url) URL.revokeObjectURL(this.url);
     this.url = null;
   };
+
+  function watchMessage(on) {
+    return on ? { type: "watch", video: true, credit: FRAME_CREDIT } : { type: "watch", video: false };
+  }
 
   // ---- the connection ---------------------------------------------------------
 
@@ -295,6 +324,10 @@ var NpVistrel = (function () {
     this.element = null;
     this.video = null;
     this.watching = false;
+    this.maxFrameAge = frameAgeBound(options.maxFrameAge);
+    this.acknowledging = true;  // the bridge takes "drawn" (one from before frame credit does not)
+    this.acknowledged = 0;
+    this.warnedFrame = false;
     this.closedByPage = false;
     this.reconnecting = null;
   }
@@ -303,20 +336,42 @@ var NpVistrel = (function () {
     var self = this;
     this.socket = opened.socket;
     this.hello = opened.hello;
+    this.acknowledging = true;
+    this.acknowledged = 0;
     this.socket.onmessage = function (m) { self.receive(m.data); };
     this.socket.onclose = function () { self.lost(); };
     for (var i = 0; i < opened.early.length; ++i) this.dispatch(opened.early[i]);
   };
 
   Connection.prototype.receive = function (data) {
-    if (typeof data !== "string") {
-      if (this.video) {
-        var header = this.video.show(data);
-        if (this.target) this.target.dispatchEvent(new CustomEvent("frame", { detail: header }));
-      }
+    var receivedAt = Date.now();
+    if (typeof data === "string") {
+      this.dispatch(JSON.parse(data));
       return;
     }
-    this.dispatch(JSON.parse(data));
+    var frame = parseFrame(data);
+    if (!frame) {
+      if (!this.warnedFrame) console.warn("npVistrel bridge: a binary message that is not a video frame was ignored");
+      this.warnedFrame = true;
+      return;
+    }
+    // A frame that waited too long (the page was busy) is not shown: the
+    // next one, read after the page could take it again, is the picture of now.
+    if (this.video && receivedAt - frame.header.drawnAt > this.maxFrameAge) {
+      this.video.dropped++;
+    } else if (this.video) {
+      var header = this.video.show(frame, receivedAt);
+      if (this.target) this.target.dispatchEvent(new CustomEvent("frame", { detail: header }));
+      if (this.element) this.element.dispatchEvent(new CustomEvent("npvistrel:frame", { detail: header, bubbles: true }));
+    }
+    this.acknowledge(frame.header.sequence);
+  };
+
+  // Tells the bridge a frame was taken, so that it may send the next one.
+  Connection.prototype.acknowledge = function (sequence) {
+    if (!this.acknowledging || !this.socket || this.socket.readyState !== WebSocket.OPEN) return;
+    this.acknowledged++;
+    this.socket.send(JSON.stringify({ type: "drawn", sequence: sequence }));
   };
 
   Connection.prototype.dispatch = function (message) {
@@ -326,6 +381,13 @@ var NpVistrel = (function () {
     }
     var waiting = message.id != null ? this.pending[message.id] : undefined;
     if (!waiting) {
+      if (message.type === "error" && message.id == null && this.acknowledged > 0) {
+        // "drawn" has no id: a bridge from before frame credit refuses it.
+        // That bridge keeps one frame on the way by itself.
+        if (this.acknowledging) console.warn("npVistrel bridge: this bridge takes no frame acknowledgements; frames come as it sends them");
+        this.acknowledging = false;
+        return;
+      }
       if (message.type === "error") console.warn("npVistrel bridge: " + message.message);
       return;
     }
@@ -379,7 +441,7 @@ var NpVistrel = (function () {
           console.warn("npVistrel bridge: reconnected; the plug-in instance was recreated (" +
                        (detail.bridgeRestarted ? "the bridge restarted" : "the connection was lost") +
                        "): InitDevice and StartDevice again");
-          if (self.watching) self.send({ type: "watch", video: true }).catch(function () {});
+          if (self.watching) self.send(watchMessage(true)).catch(function () {});
           if (self.target) self.target.dispatchEvent(new CustomEvent("reconnect", { detail: detail }));
           done(true);
         }, function () { setTimeout(attempt, delay); });
@@ -442,7 +504,7 @@ var NpVistrel = (function () {
     Object.defineProperty(plugin, "PluginType", { get: function () { return plugin.get("PluginType"); } });
     plugin.watchVideo = function (on) {
       connection.watching = on !== false;
-      return connection.send({ type: "watch", video: connection.watching });
+      return connection.send(watchMessage(connection.watching));
     };
     // The virtual camera only: it reports a device event as a camera would
     // ({ button: 3 }, { face: "C:\\faces\\1.jpg" } or { liveness: 1 }).
@@ -470,8 +532,9 @@ var NpVistrel = (function () {
 
   // options: port (47815), video (an element or its id: the live picture
   // shows there, and frames come only while it is set), width and height
-  // of the plug-in window (640 by 480), reconnect (true), reconnectDelay
-  // (1000 ms), troubleshootingUrl.
+  // of the plug-in window (640 by 480), maxFrameAge (100 ms: an older frame
+  // is not shown), reconnect (true), reconnectDelay (1000 ms),
+  // troubleshootingUrl.
   function connect(options) {
     options = options || {};
     var port = options.port || DEFAULT_PORT;
@@ -537,7 +600,7 @@ var NpVistrel = (function () {
     connection.watching = true;
     return openSocket(port, settings).then(function (opened) {
       connection.attach(opened);
-      return connection.send({ type: "watch", video: true });
+      return connection.send(watchMessage(true));
     }).then(function () {
       element.npvistrel = connection;
       return element;
@@ -559,12 +622,15 @@ var NpVistrel = (function () {
   if (typeof document !== "undefined" && document.currentScript &&
       document.currentScript.hasAttribute("data-npvistrel-compat")) {
     // The port: the script element's data-npvistrel-port, else the page's
-    // address (?npvistrel-port=N), else the default.
+    // address (?npvistrel-port=N), else the default; the bound on a frame's
+    // age: data-npvistrel-max-frame-age (ms).
     var fromAddress = /[?&]npvistrel-port=(\d+)/.exec(location.search);
     var port = Number(document.currentScript.getAttribute("data-npvistrel-port")) ||
                (fromAddress ? Number(fromAddress[1]) : undefined);
+    var maxAge = document.currentScript.getAttribute("data-npvistrel-max-frame-age");
     var start = function () {
-      attachAll({ port: port }).catch(function (e) { console.error(e.message); });
+      attachAll({ port: port, maxFrameAge: maxAge ? Number(maxAge) : undefined })
+        .catch(function (e) { console.error(e.message); });
     };
     if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
     else start();

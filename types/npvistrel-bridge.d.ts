@@ -40,6 +40,12 @@ declare namespace NpVistrel {
     /** The plug-in window's size, as the element's would be (640 by 480). */
     width?: number;
     height?: number;
+    /**
+     * The oldest a frame may be, in ms since the bridge read the window, and
+     * still be shown (100): an older one (the page was busy) is dropped, and
+     * the next one shows. Infinity shows every frame.
+     */
+    maxFrameAge?: number;
     /** Reconnect after the bridge went away (true). */
     reconnect?: boolean;
     /** Milliseconds between reconnection attempts (1000). */
@@ -61,7 +67,7 @@ declare namespace NpVistrel {
     height: number;
     /** When the bridge read the window, ms since 1970. */
     drawnAt: number;
-    /** When the page received it, ms since 1970. */
+    /** When the page took it, ms since 1970: its age then decided its showing. */
     receivedAt: number;
   }
 
@@ -122,7 +128,8 @@ declare namespace NpVistrel {
     readonly connected: boolean;
     /** Settles when a reconnection in progress is over; null when none is. */
     readonly reconnecting: Promise<boolean> | null;
-    readonly video: { img: HTMLImageElement; frames: number; lastFrame: FrameInfo | null } | null;
+    /** The live picture: frames shown, frames dropped as too old, the last one shown. */
+    readonly video: { img: HTMLImageElement; frames: number; dropped: number; lastFrame: FrameInfo | null } | null;
     addEventListener<K extends keyof BridgePluginEventMap>(
       type: K, listener: (event: BridgePluginEventMap[K]) => void): void;
   } & EventTarget;
@@ -133,7 +140,8 @@ declare namespace NpVistrel {
   /**
    * The compatibility mode: the plug-in's methods on the element as
    * synchronous calls (synchronous HTTP to the bridge), for pages written
-   * for the plug-in.
+   * for the plug-in. The element raises "npvistrel:frame" (a
+   * CustomEvent<FrameInfo>) for every frame shown.
    */
   function attach(element: HTMLObjectElement | HTMLEmbedElement | string,
                   options?: ConnectOptions): Promise<PluginElement>;

@@ -1,7 +1,7 @@
 // A page of a current browser, through npvistrel.js: must compile in strict
 // mode against types/npvistrel-bridge.d.ts.
 async function counterSession(): Promise<void> {
-  const plugin = await NpVistrel.connect({ video: "vistrel", port: NpVistrel.defaultPort });
+  const plugin = await NpVistrel.connect({ video: "vistrel", port: NpVistrel.defaultPort, maxFrameAge: 200 });
   const init: 0 | -5 | 100 = await plugin.InitDevice();
   const version: string = await plugin.GetVersion();
   const code: number = await plugin.StartDevice("0");
@@ -9,6 +9,7 @@ async function counterSession(): Promise<void> {
   const bar: number = await plugin.bar;
   plugin.addEventListener("reconnect", (e) => console.log(e.detail.instanceRecreated, e.detail.instance));
   plugin.addEventListener("frame", (e) => console.log(e.detail.receivedAt - e.detail.drawnAt));
+  console.log(plugin.video?.dropped);
   try {
     await plugin.CaptureImage("0", "C:\\scans\\1.jpg");
   } catch (e) {
