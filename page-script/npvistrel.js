@@ -40,8 +40,9 @@ var NpVistrel = (function () {
   // ---- errors ---------------------------------------------------------------
 
   // code: "not-running", "blocked" (the browser kept the page from this
-  // PC), "refused", "restarted", "disconnected", "protocol", "script" (the
-  // plug-in call failed, as it would throw in a page).
+  // PC), "busy" (the bridge serves as many pages as it can), "refused",
+  // "restarted", "disconnected", "protocol", "script" (the plug-in call
+  // failed, as it would throw in a page).
   function BridgeError(code, message, details) {
     var error = new Error(message);
     error.name = "NpVistrelError";
@@ -81,6 +82,21 @@ var NpVistrel = (function () {
         "list it in the browser policy LocalNetworkAccessAllowedForUrls";
     return BridgeError("blocked", "npVistrel bridge cannot be reached: " + what + "; see " +
                        helpLink(options), { port: port, origin: location.origin });
+  }
+
+  function busy(answer, options) {
+    var limit = typeof answer.limit === "number" ? answer.limit : undefined;
+    return BridgeError("busy",
+      "npVistrel bridge is already serving " +
+      (limit ? "the " + limit + " pages" : "as many pages as") + " it can take at once: close " +
+      "another page or tab that uses the camera, then try again; see " + helpLink(options),
+      { limit: limit, bridgeCode: "busy" });
+  }
+
+  // A hello the bridge did not take.
+  function helloRefusal(answer, options) {
+    if (answer.code === "busy") return busy(answer, options);
+    return BridgeError("protocol", "npVistrel bridge: " + answer.message, { bridgeCode: answer.code });
   }
 
   // ---- why the bridge cannot be reached ----------------------------------------
@@ -301,7 +317,7 @@ var NpVistrel = (function () {
         } else if (message.type === "error") {
           settled = true;
           socket.close();
-          reject(BridgeError("protocol", "npVistrel bridge: " + message.message, { bridgeCode: message.code }));
+          reject(helloRefusal(message, options));
         }
       };
       socket.onclose = function () {

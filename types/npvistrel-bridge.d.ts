@@ -16,16 +16,19 @@ declare namespace NpVistrel {
      *   troubleshooting link); "blocked": the browser keeps this page from
      *   the PC (Chromium's Local Network Access: a plain-http page of the
      *   public network, or an https page not allowed; the message says what
-     *   to do); "refused": the bridge refused this page's origin (site-lock
-     *   policy) or its Host; "disconnected": the connection was lost (the
-     *   bridge stopped or restarted: it reconnects by itself); "restarted":
-     *   a synchronous call found its instance gone; "protocol": the bridge
-     *   did not take the message; "script": the plug-in call failed, as it
-     *   throws in a page.
+     *   to do); "busy": the bridge already serves as many pages as it takes
+     *   (`limit`); "refused": the bridge refused this page's origin
+     *   (site-lock policy) or its Host; "disconnected": the connection was
+     *   lost (the bridge stopped or restarted: it reconnects by itself);
+     *   "restarted": a synchronous call found its instance gone;
+     *   "protocol": the bridge did not take the message; "script": the
+     *   plug-in call failed, as it throws in a page.
      */
-    code: "not-running" | "blocked" | "refused" | "disconnected" | "restarted" | "protocol" | "script";
-    /** The bridge's error code, for "protocol" and "restarted". */
+    code: "not-running" | "blocked" | "busy" | "refused" | "disconnected" | "restarted" | "protocol" | "script";
+    /** The bridge's error code, for "protocol", "restarted" and "busy". */
     bridgeCode?: string;
+    /** "busy": how many pages the bridge serves at once. */
+    limit?: number;
   }
 
   interface ConnectOptions {

@@ -1,7 +1,7 @@
 // The page script in Debian's Chromium against a bridge scripted inside the
 // page (its WebSocket and synchronous requests answered there, no Wine): the
-// frame parser, the frames' credit, acknowledgements and age bound, and a
-// bridge that takes no acknowledgements.
+// frame parser, the frames' credit, acknowledgements and age bound, a bridge
+// that takes no acknowledgements, and "busy".
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import * as h from "./harness.mjs";
@@ -211,6 +211,18 @@ describe("frames", () => {
     assert.deepEqual(seen, { frames: 5, acknowledged: [1] });
     assert.deepEqual(reported.errors, []);
     assert.deepEqual(reported.warnings, ["npVistrel bridge: this bridge takes no frame acknowledgements; frames come as it sends them"]);
+    await page.close();
+  });
+});
+
+describe("a bridge serving as many pages as it can", () => {
+  test("the Promise mode hears busy, with the limit and what to do", async () => {
+    const { page } = await openPage("promise.html", { busy: 8 });
+    const error = await page.evaluate(() => NpVistrel.connect({ reconnect: false }).then(
+      () => null, (e) => ({ code: e.code, limit: e.limit, message: e.message })));
+    assert.equal(error?.code, "busy");
+    assert.equal(error.limit, 8);
+    assert.match(error.message, /the 8 pages it can take at once: close another page or tab that uses the camera/);
     await page.close();
   });
 });

@@ -15,6 +15,7 @@ async function counterSession(): Promise<void> {
   } catch (e) {
     const error = e as NpVistrel.BridgeError;
     if (error.code === "not-running" || error.code === "refused" || error.code === "blocked") console.log(error.message);
+    if (error.code === "busy") console.log(error.limit);
   }
   const element = await NpVistrel.attach("vistrel");
   const synchronous: number = element.StartDevice("0");
