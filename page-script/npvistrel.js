@@ -51,6 +51,13 @@ var NpVistrel = (function () {
     return error;
   }
 
+  // The same error thrown again, from here.
+  function copyError(error) {
+    var copy = BridgeError(error.code, error.message);
+    for (var k in error) copy[k] = error[k];
+    return copy;
+  }
+
   function helpLink(options) { return options.troubleshootingUrl || TROUBLESHOOTING; }
 
   function notRunning(port, options) {
@@ -291,26 +298,41 @@ var NpVistrel = (function () {
   function socketUrl(port) { return "ws://127.0.0.1:" + port + "/v1/socket"; }
   function httpUrl(port, path) { return "http://127.0.0.1:" + port + path; }
 
-  // Opens a socket and says hello. Resolves with { socket, hello }.
-  function openSocket(port, options) {
+  // The first message: a new instance of the window's size, or, with
+  // `adopt` ({ instance, token }), the instance a synchronous hello made.
+  function helloMessage(options, adopt) {
+    var hello = { type: "hello", versions: PROTOCOL_VERSIONS };
+    if (adopt) {
+      hello.instance = adopt.instance;
+      hello.token = adopt.token;
+      return hello;
+    }
+    if (options.width) hello.width = options.width;
+    if (options.height) hello.height = options.height;
+    return hello;
+  }
+
+  // Opens a socket and says hello. Resolves with { socket, hello, early }.
+  function openSocket(port, options, adopt) {
     return new Promise(function (resolve, reject) {
       var socket;
       try { socket = new WebSocket(socketUrl(port)); } catch (e) { reject(notRunning(port, options)); return; }
       socket.binaryType = "arraybuffer";
-      var opened = false, settled = false;
-      var early = [];  // events that come right after the hello
+      var opened = false, settled = false, greeted = false;
+      var early = [];  // events that come right after the hello, until the connection takes the socket
       socket.onopen = function () {
         opened = true;
-        var hello = { type: "hello", versions: PROTOCOL_VERSIONS };
-        if (options.width) hello.width = options.width;
-        if (options.height) hello.height = options.height;
-        socket.send(JSON.stringify(hello));
+        socket.send(JSON.stringify(helloMessage(options, adopt)));
       };
       socket.onmessage = function (m) {
-        if (settled || typeof m.data !== "string") return;
+        if (typeof m.data !== "string") return;
         var message = JSON.parse(m.data);
+        if (settled) {
+          if (greeted && message.type === "event") early.push(message);
+          return;
+        }
         if (message.type === "hello") {
-          settled = true;
+          settled = greeted = true;
           resolve({ socket: socket, hello: message, early: early });
         } else if (message.type === "event") {
           early.push(message);
@@ -346,6 +368,8 @@ var NpVistrel = (function () {
     this.warnedFrame = false;
     this.closedByPage = false;
     this.reconnecting = null;
+    this.opening = false;   // the compatibility mode: a socket's hello is awaited
+    this.failure = null;    // the compatibility mode: why its last start failed
   }
 
   Connection.prototype.attach = function (opened) {
@@ -472,14 +496,10 @@ var NpVistrel = (function () {
     if (this.video) this.video.close();
   };
 
-  // One synchronous call over HTTP, for the compatibility mode: the events
-  // raised during the call are raised first, then the value is returned or
-  // the script error thrown.
-  Connection.prototype.callSync = function (message) {
-    if (!this.hello) throw BridgeError("disconnected", "npVistrel bridge is not connected");
-    message.id = this.nextId++;
-    message.instance = this.hello.instance;
-    message.token = this.hello.token;
+  // ---- the synchronous calls (the compatibility mode) ---------------------------
+
+  // One synchronous POST of a message; the bridge's { events, answer }.
+  Connection.prototype.post = function (message) {
     var request = new XMLHttpRequest();
     request.open("POST", httpUrl(this.port, "/v1/call"), false);
     // A plain text body needs no preflight; the bridge checks the Origin.
@@ -487,11 +507,118 @@ var NpVistrel = (function () {
     try {
       request.send(JSON.stringify(message));
     } catch (e) {
-      // A synchronous request cannot tell the browser's block from silence:
-      // what the browser's rule was last found to do stands.
-      throw lastBlock ? blocked(this.port, this.options, lastBlock) : notRunning(this.port, this.options);
+      throw this.unreachableNow();
     }
-    var body = JSON.parse(request.responseText);
+    var body = null;
+    try { body = JSON.parse(request.responseText); } catch (e) { /* not the bridge's */ }
+    if (!body || !body.answer || !Array.isArray(body.events))
+      throw BridgeError("protocol", "npVistrel bridge: the answer to a synchronous call was not one (HTTP " +
+                        request.status + ")");
+    return body;
+  };
+
+  // Why a synchronous request got no answer, as far as known now: a
+  // synchronous request cannot tell a refusal from silence, so the reason
+  // found for the last start that failed stands, else what the browser's
+  // rule was last found to do.
+  Connection.prototype.unreachableNow = function () {
+    var known = this.failure;
+    if (known && (known.code === "refused" || known.code === "blocked")) return copyError(known);
+    return lastBlock ? blocked(this.port, this.options, lastBlock) : notRunning(this.port, this.options);
+  };
+
+  // The synchronous hello: the bridge makes the instance at once, and the
+  // element's methods answer from then on, as a page written for the plug-in
+  // expects at its load. The first paint's events come after the current
+  // task, as a first paint follows the layout. False from a bridge that
+  // knows no synchronous hello; a BridgeError is thrown when it failed.
+  Connection.prototype.helloSync = function () {
+    var body = this.post(helloMessage(this.options));
+    var answer = body.answer;
+    if (answer.type === "hello") {
+      this.hello = answer;
+      this.failure = null;
+      var self = this, events = body.events;
+      setTimeout(function () { for (var i = 0; i < events.length; ++i) self.dispatch(events[i]); }, 0);
+      return true;
+    }
+    if (answer.type === "error" && (answer.code === "unknown-type" || answer.code === "bad-field")) return false;
+    throw helloRefusal(answer, this.options);
+  };
+
+  // The socket for the events and the video: it adopts the instance of the
+  // synchronous hello. An instance gone meanwhile (it waits 10 s for its
+  // socket) is made anew.
+  Connection.prototype.adopt = function () {
+    var self = this;
+    var hello = this.hello;
+    this.opening = true;
+    return openSocket(this.port, this.options, { instance: hello.instance, token: hello.token }).then(
+      function (opened) {
+        self.opening = false;
+        self.attach(opened);
+        return self.send(watchMessage(true));
+      },
+      function (e) {
+        self.opening = false;
+        if (e.bridgeCode !== "no-instance" && e.bridgeCode !== "forbidden") throw e;
+        console.warn("npVistrel bridge: the instance was gone before its socket came (" + e.message +
+                     "); a new one is made: InitDevice and StartDevice again");
+        return self.openFresh();
+      });
+  };
+
+  // A socket with an instance of its own (a bridge without the synchronous hello).
+  Connection.prototype.openFresh = function () {
+    var self = this;
+    this.opening = true;
+    return openSocket(this.port, this.options).then(function (opened) {
+      self.opening = false;
+      self.attach(opened);
+      return self.send(watchMessage(true));
+    }, function (e) {
+      self.opening = false;
+      self.failure = e;
+      throw e;
+    });
+  };
+
+  // The compatibility mode's start; settles once the socket has the
+  // instance. A failure is the one the element's methods throw meanwhile.
+  Connection.prototype.start = function () {
+    var self = this;
+    var synchronous;
+    try {
+      synchronous = this.helloSync();
+    } catch (e) {
+      this.failure = e;
+      if (e.code !== "not-running" && e.code !== "blocked" && e.code !== "refused") return Promise.reject(e);
+      // Silence: the asynchronous requests tell a refusal and the browser's block.
+      return unreachable(this.port, this.options).then(function (why) {
+        self.failure = why;
+        throw why;
+      });
+    }
+    return synchronous ? this.adopt() : this.openFresh();
+  };
+
+  // One synchronous call over HTTP: the events raised during the call are
+  // raised first, then the value is returned or the script error thrown.
+  // Before there is an instance (the bridge was not running at the page's
+  // start) the call starts the connection first.
+  Connection.prototype.callSync = function (message) {
+    if (!this.hello) {
+      if (this.opening) throw BridgeError("disconnected", "npVistrel bridge is not connected yet");
+      this.start().catch(function () { /* this.failure tells */ });
+      if (!this.hello) {
+        throw this.failure ? copyError(this.failure)
+                           : BridgeError("disconnected", "npVistrel bridge is not connected yet");
+      }
+    }
+    message.id = this.nextId++;
+    message.instance = this.hello.instance;
+    message.token = this.hello.token;
+    var body = this.post(message);
     for (var i = 0; i < body.events.length; ++i) this.dispatch(body.events[i]);
     var answer = body.answer;
     if (answer.type === "result") return fromWire(answer.value);
@@ -574,7 +701,9 @@ var NpVistrel = (function () {
   // Puts the plug-in's methods on `element` (an <object>/<embed> of
   // application/Halvane, or its id) as synchronous calls, shows the live
   // picture where the element stands and raises the page's events as the
-  // plug-in does. Resolves with the element once connected.
+  // plug-in does. The methods answer as soon as this returns (the
+  // instance is made by a synchronous request); the Promise resolves with
+  // the element once the socket for the events and the video is there.
   function attach(element, options) {
     options = options || {};
     element = resolveElement(element);
@@ -614,10 +743,7 @@ var NpVistrel = (function () {
     }
     connection.video = new VideoView(holder, +width, +height);
     connection.watching = true;
-    return openSocket(port, settings).then(function (opened) {
-      connection.attach(opened);
-      return connection.send(watchMessage(true));
-    }).then(function () {
+    return connection.start().then(function () {
       element.npvistrel = connection;
       return element;
     });

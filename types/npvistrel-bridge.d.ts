@@ -143,8 +143,10 @@ declare namespace NpVistrel {
   /**
    * The compatibility mode: the plug-in's methods on the element as
    * synchronous calls (synchronous HTTP to the bridge), for pages written
-   * for the plug-in. The element raises "npvistrel:frame" (a
-   * CustomEvent<FrameInfo>) for every frame shown.
+   * for the plug-in. They answer as soon as attach returns (a synchronous
+   * request makes the instance); the Promise settles once the socket for
+   * the events and the video took it. The element raises
+   * "npvistrel:frame" (a CustomEvent<FrameInfo>) for every frame shown.
    */
   function attach(element: HTMLObjectElement | HTMLEmbedElement | string,
                   options?: ConnectOptions): Promise<PluginElement>;

@@ -1,9 +1,9 @@
 // The example pages in Debian's Chromium against npvistrel-bridge under Wine
 // with the virtual camera: every method, every event and the live picture in
-// the Promise mode and in the compatibility mode; pages whose main thread was
-// held get the picture of now, not the frames that waited; eight pages at
-// once; a page closed in the middle of a call; the bridge restarted under a
-// page.
+// the Promise mode and in the compatibility mode; a page written for the
+// plug-in that looks for it at its load; pages whose main thread was held
+// get the picture of now, not the frames that waited; eight pages at once; a
+// page closed in the middle of a call; the bridge restarted under a page.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -168,6 +168,32 @@ describe("compatibility mode", () => {
     // A device button: the page's CatchButtonMessage captures, synchronously.
     await page.evaluate(() => document.getElementById("vistrel").npvistrel.send({ type: "simulate", button: 5 }));
     await h.waitForOutput(page, (t) => t.includes("Device button 5"));
+    await assertLivePicture(page, "#vistrel img");
+    await page.close();
+  });
+});
+
+describe("a page written for the plug-in", () => {
+  test("finds the element's methods answering at its load, on one instance that its socket adopts", async () => {
+    const page = await browser.newPage();
+    const made = () => h.bridgeLog().filter((l) => / made for /.test(l)).length;
+    const before = made();
+    await page.goto(`${pages.origin}/tests/bridge/pages/legacy.html?npvistrel-port=${port}`);
+    const atLoad = await (await page.waitForFunction(() => window.seen.atLoad)).jsonValue();
+    assert.deepEqual(atLoad, { method: "function", version: "string" });
+    // The socket came for the same instance: its events and the video.
+    await page.waitForFunction(() => document.getElementById("vistrel").npvistrel);
+    const answers = await page.evaluate(async () => {
+      const plugin = document.getElementById("vistrel");
+      const answers = [plugin.InitDevice(), plugin.GetVersion(), plugin.StartDevice("0")];
+      await plugin.npvistrel.send({ type: "simulate", button: 4 });
+      return answers;
+    });
+    assert.deepEqual(answers, [0, "3.0.47.0", 0]);
+    await page.waitForFunction(() => window.seen.events.includes("CatchButtonMessage 4"));
+    assert.deepEqual((await page.evaluate(() => window.seen.events)).filter((e) => e === "CatchInitFinishedMessage"),
+                     ["CatchInitFinishedMessage"], "the first paint once");
+    assert.equal(made() - before, 1, "one instance for the page");
     await assertLivePicture(page, "#vistrel img");
     await page.close();
   });

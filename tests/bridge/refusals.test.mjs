@@ -166,6 +166,20 @@ describe("the browser's rule for the loopback interface", () => {
     });
   }
 
+  test("a page of the compatibility mode hears the block, also from the element's methods", async () => {
+    const opened = await openPage({ space: "public", file: "legacy.html" });
+    try {
+      const complaint = opened.page.waitForEvent("console", (m) => m.type() === "error" && /npVistrel/.test(m.text()));
+      await opened.page.goto(opened.url(`npvistrel-port=${port}`));
+      assert.match((await complaint).text(), /npVistrel bridge cannot be reached: .*plain http/);
+      const thrown = await opened.page.evaluate(() => {
+        try { document.getElementById("vistrel").GetVersion(); return null; } catch (e) { return e.code; }
+      });
+      assert.equal(thrown, "blocked");
+    } finally {
+      await opened.close();
+    }
+  });
 });
 
 describe("one bridge per port", () => {

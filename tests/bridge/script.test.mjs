@@ -1,7 +1,8 @@
 // The page script in Debian's Chromium against a bridge scripted inside the
 // page (its WebSocket and synchronous requests answered there, no Wine): the
 // frame parser, the frames' credit, acknowledgements and age bound, a bridge
-// that takes no acknowledgements, and "busy".
+// that takes no acknowledgements, "busy", and the compatibility mode's
+// synchronous start with the socket adopting its instance.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import * as h from "./harness.mjs";
@@ -225,5 +226,77 @@ describe("a bridge serving as many pages as it can", () => {
     assert.match(error.message, /the 8 pages it can take at once: close another page or tab that uses the camera/);
     await page.close();
   });
+
+  test("the compatibility mode hears busy at its start and from the element's methods", async () => {
+    const { page, reported } = await openPage("legacy.html", { busy: 8 });
+    const atLoad = await (await page.waitForFunction(() => window.seen.atLoad)).jsonValue();
+    assert.equal(atLoad.method, "function");
+    assert.match(atLoad.error, /^busy: .*the 8 pages/);
+    assert.ok(reported.errors.some((e) => /close another page or tab/.test(e)), reported.errors.join("\n"));
+    assert.equal(await page.evaluate(() => window.fake.sockets.length), 0, "no socket for a busy bridge");
+    await page.close();
+  });
 });
 
+describe("the compatibility mode's start", () => {
+  // NpVistrel.attach on an element put into the page: what answered during
+  // the call, what came later, and what went to the bridge.
+  async function attachOne(page) {
+    return page.evaluate(async () => {
+      const element = document.createElement("object");
+      element.type = "application/Halvane";
+      element.width = 320;
+      element.height = 240;
+      document.body.appendChild(element);
+      const events = [];
+      window.CatchInitFinishedMessage = () => events.push("CatchInitFinishedMessage");
+      const attached = NpVistrel.attach(element);
+      let during;
+      try { during = { version: element.GetVersion(), events: events.length }; }
+      catch (e) { during = { error: e.code }; }
+      await attached;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      return { during, events, version: element.GetVersion(), instance: element.npvistrel.hello.instance,
+               posts: fake.posts, sent: fake.sent.filter((m) => m.type !== "drawn") };
+    });
+  }
+
+  test("the methods answer at once, the first paint comes after the task, the socket adopts the instance", async () => {
+    const { page, reported } = await openPage("promise.html");
+    const seen = await attachOne(page);
+    assert.deepEqual(seen.during, { version: "3.0.47.0", events: 0 });
+    assert.deepEqual(seen.events, ["CatchInitFinishedMessage"]);
+    assert.deepEqual(seen.posts[0], { type: "hello", versions: [1], width: 320, height: 240 });
+    assert.deepEqual(seen.sent[0], { type: "hello", versions: [1], instance: "i1", token: "token-i1" });
+    assert.deepEqual(seen.sent[1], { type: "watch", video: true, credit: 2, id: seen.sent[1].id });
+    assert.equal(seen.instance, "i1");
+    assert.ok(seen.posts.slice(1).every((m) => m.instance === "i1" && m.token === "token-i1"));
+    assert.deepEqual([reported.errors, reported.warnings], [[], []]);
+    await page.close();
+  });
+
+  test("a bridge without the synchronous hello gets the socket's own, as before", async () => {
+    const { page, reported } = await openPage("promise.html", { syncHello: false });
+    const seen = await attachOne(page);
+    assert.deepEqual(seen.during, { error: "disconnected" });
+    assert.deepEqual(seen.events, ["CatchInitFinishedMessage"]);
+    assert.deepEqual(seen.sent[0], { type: "hello", versions: [1], width: 320, height: 240 });
+    assert.equal(seen.version, "3.0.47.0");
+    assert.deepEqual([reported.errors, reported.warnings], [[], []]);
+    await page.close();
+  });
+
+  test("an instance gone before its socket came is made anew, and the calls go to the new one", async () => {
+    const { page, reported } = await openPage("promise.html", { instanceGone: true });
+    const seen = await attachOne(page);
+    assert.deepEqual(seen.sent.filter((m) => m.type === "hello"),
+                     [{ type: "hello", versions: [1], instance: "i1", token: "token-i1" },
+                      { type: "hello", versions: [1], width: 320, height: 240 }]);
+    assert.equal(seen.instance, "i2");
+    assert.equal(seen.posts[seen.posts.length - 1].instance, "i2");
+    assert.equal(reported.warnings.length, 1);
+    assert.match(reported.warnings[0], /the instance was gone before its socket came/);
+    assert.deepEqual(reported.errors, []);
+    await page.close();
+  });
+});
