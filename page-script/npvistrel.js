@@ -20,6 +20,12 @@ var NpVistrel = (function () {
   var PROTOCOL_VERSIONS = [1];
   var TROUBLESHOOTING = "docs/bridge.md#troubleshooting";
   var MIME_TYPE = "application/Halvane";
+  // Frames the bridge may have on the way before the page acknowledges one,
+  // and how old a frame may be (ms since the bridge read the window) and
+  // still be drawn: a page that was busy gets the picture of now, not the
+  // frames that waited for it.
+  var FRAME_CREDIT = 2;
+  var DEFAULT_MAX_FRAME_AGE = 100;
   var METHODS = [
     "InitDevice", "StartDevice", "StopDevice", "ReleaseDevice", "GetDeviceCount", "GetVersion",
     "SetResolution", "GetResolution", "SetDeviceAngle", "SetCutPageType", "SetColorMode",
@@ -33,8 +39,10 @@ var NpVistrel = (function () {
 
   // ---- errors ---------------------------------------------------------------
 
-  // code: "not-running", "refused", "restarted", "disconnected", "protocol",
-  // "script" (the plug-in call failed, as it would throw in a page).
+  // code: "not-running", "blocked" (the browser kept the page from this
+  // PC), "busy" (the bridge serves as many pages as it can), "refused",
+  // "restarted", "disconnected", "protocol", "script" (the plug-in call
+  // failed, as it would throw in a page).
   function BridgeError(code, message, details) {
     var error = new Error(message);
     error.name = "NpVistrelError";
@@ -43,19 +51,141 @@ var NpVistrel = (function () {
     return error;
   }
 
+  // The same error thrown again, from here.
+  function copyError(error) {
+    var copy = BridgeError(error.code, error.message);
+    for (var k in error) copy[k] = error[k];
+    return copy;
+  }
+
+  function helpLink(options) { return options.troubleshootingUrl || TROUBLESHOOTING; }
+
   function notRunning(port, options) {
     return BridgeError("not-running",
       "npVistrel bridge is not running on this PC (nothing answers on 127.0.0.1:" + port +
-      "). Start npvistrel-bridge.exe (it starts at logon once installed); see " +
-      (options.troubleshootingUrl || TROUBLESHOOTING), { port: port });
+      "). Start npvistrel-bridge.exe (it starts at logon once installed); see " + helpLink(options),
+      { port: port });
   }
 
   function refused(port, options) {
     return BridgeError("refused",
       "npVistrel bridge refused this page: its origin " + location.origin +
       " is not in the counter's AllowedOrigins (site-lock policy), or the page is not served " +
-      "over http(s); see " + (options.troubleshootingUrl || TROUBLESHOOTING),
+      "over http(s); see " + helpLink(options),
       { port: port, origin: location.origin });
+  }
+
+  // The browser's rule for the loopback interface (Local Network Access)
+  // kept the page from the bridge. `why`: "insecure", a plain-http page of
+  // the public network, which no permission lets through; "denied", the
+  // site has not been allowed (the user said no, or was never asked).
+  function blocked(port, options, why) {
+    var what = why === "insecure"
+      ? "this page is served over plain http from the public network, and the browser lets no such " +
+        "page reach this PC. Serve the page over https; then allow the site when the browser asks, " +
+        "or have IT list " + location.origin + " in the browser policy LocalNetworkAccessAllowedForUrls"
+      : "the browser has not allowed " + location.origin + " to reach devices on this PC. Allow the " +
+        "site when the browser asks (or in the site's settings: Local network access), or have IT " +
+        "list it in the browser policy LocalNetworkAccessAllowedForUrls";
+    return BridgeError("blocked", "npVistrel bridge cannot be reached: " + what + "; see " +
+                       helpLink(options), { port: port, origin: location.origin });
+  }
+
+  function busy(answer, options) {
+    var limit = typeof answer.limit === "number" ? answer.limit : undefined;
+    return BridgeError("busy",
+      "npVistrel bridge is already serving " +
+      (limit ? "the " + limit + " pages" : "as many pages as") + " it can take at once: close " +
+      "another page or tab that uses the camera, then try again; see " + helpLink(options),
+      { limit: limit, bridgeCode: "busy" });
+  }
+
+  // A hello the bridge did not take.
+  function helloRefusal(answer, options) {
+    if (answer.code === "busy") return busy(answer, options);
+    return BridgeError("protocol", "npVistrel bridge: " + answer.message, { bridgeCode: answer.code });
+  }
+
+  // ---- why the bridge cannot be reached ----------------------------------------
+
+  // A page of this PC or of the local network: Chromium (156) checks neither
+  // when it reaches the loopback interface.
+  function onLocalAddress(hostname) {
+    var host = hostname.toLowerCase().replace(/^\[|\]$/g, "");
+    if (host === "localhost" || /\.localhost$/.test(host) || host === "::1") return true;
+    var ip = /^(\d+)\.(\d+)\.\d+\.\d+$/.exec(host);
+    if (ip) {
+      var a = Number(ip[1]), b = Number(ip[2]);
+      return a === 127 || a === 10 || (a === 172 && b >= 16 && b < 32) || (a === 192 && b === 168) ||
+             (a === 169 && b === 254);
+    }
+    return /^f[cd][0-9a-f]{2}:/.test(host) || /^fe[89ab][0-9a-f]:/.test(host);
+  }
+
+  // The page's permission to reach the loopback interface: "granted",
+  // "denied", "prompt", or null in a browser without the rule. The name is
+  // "loopback-network" (Chromium also knows the older "local-network-access";
+  // an unknown name rejects).
+  function loopbackPermission() {
+    if (typeof navigator === "undefined" || !navigator.permissions || !navigator.permissions.query)
+      return Promise.resolve(null);
+    var names = ["loopback-network", "local-network-access"];
+    function ask(i) {
+      if (i === names.length) return Promise.resolve(null);
+      return navigator.permissions.query({ name: names[i] }).then(
+        function (status) { return status.state; }, function () { return ask(i + 1); });
+    }
+    return ask(0);
+  }
+
+  // Whether the page itself is on the public network, for a plain-http page:
+  // there the permission reads "denied" wherever the page is, but a request
+  // that names its target's address space fails unless the target is there.
+  // A request to the page's own server named "public" passes and one named
+  // "local" fails exactly when the page is public; a browser that does not
+  // know the option passes both. Asked once.
+  var publicPage = null;
+  function pageIsPublic() {
+    if (!publicPage) {
+      var probe = function (space) {
+        return fetch(location.origin + "/", { method: "HEAD", cache: "no-store", credentials: "omit",
+                                              redirect: "manual", targetAddressSpace: space })
+          .then(function () { return true; }, function () { return false; });
+      };
+      publicPage = Promise.all([probe("public"), probe("local")]).then(function (passed) {
+        return passed[0] && !passed[1];
+      });
+    }
+    return publicPage;
+  }
+
+  // Whether the browser's own rule kept this page from the loopback
+  // interface: resolves with "insecure", "denied" or null. The browser's
+  // refusal looks to a script exactly as a port where nothing listens does;
+  // what tells them apart is the page's standing. The rule stops an https
+  // page of the public network whose permission is "denied" (the user said
+  // no; the browser asks before it tries the port, so this holds whether
+  // the bridge runs or not), and every plain-http page of the public network.
+  var lastBlock = null;  // the last answer, for the synchronous calls
+  function browserBlock() {
+    return loopbackPermission().then(function (state) {
+      if (state === null || state === "granted" || onLocalAddress(location.hostname)) return null;
+      if (window.isSecureContext) return state === "denied" ? "denied" : null;
+      return pageIsPublic().then(function (isPublic) { return isPublic ? "insecure" : null; });
+    }).then(function (why) { lastBlock = why; return why; }, function () { return null; });
+  }
+
+  // Why a socket did not open: any answer to a request that needs no
+  // permission of the bridge means it runs and refused the page; no answer
+  // means the browser blocked the page, or nothing listens.
+  function unreachable(port, options) {
+    return fetch(httpUrl(port, "/v1/status"), { mode: "no-cors", cache: "no-store" }).then(
+      function () { return refused(port, options); },
+      function () {
+        return browserBlock().then(function (why) {
+          return why ? blocked(port, options, why) : notRunning(port, options);
+        });
+      });
   }
 
   // ---- values ---------------------------------------------------------------
@@ -103,6 +233,27 @@ var NpVistrel = (function () {
 
   // ---- video ------------------------------------------------------------------
 
+  // A frame message: four bytes (little-endian) giving the length of a JSON
+  // header, the header, the JPEG. Null for a message that is not one.
+  function parseFrame(data) {
+    if (!(data instanceof ArrayBuffer) || data.byteLength < 4) return null;
+    var headerLength = new DataView(data).getUint32(0, true);
+    if (headerLength === 0 || headerLength > data.byteLength - 4) return null;
+    var header;
+    try {
+      header = JSON.parse(new TextDecoder().decode(new Uint8Array(data, 4, headerLength)));
+    } catch (e) {
+      return null;
+    }
+    if (!header || typeof header.sequence !== "number" || typeof header.drawnAt !== "number") return null;
+    return { header: header, jpeg: new Uint8Array(data, 4 + headerLength) };
+  }
+
+  // The bound on a frame's age: a number of ms (Infinity draws every frame).
+  function frameAgeBound(value) {
+    return typeof value === "number" && value >= 0 ? value : DEFAULT_MAX_FRAME_AGE;
+  }
+
   // Shows the frames in an <img> inside `container` (or `container` itself
   // when it is an <img>).
   function VideoView(container, width, height) {
@@ -119,19 +270,17 @@ var NpVistrel = (function () {
     }
     this.url = null;
     this.frames = 0;
+    this.dropped = 0;
     this.lastFrame = null;
   }
-  VideoView.prototype.show = function (buffer) {
-    var view = new DataView(buffer);
-    var headerLength = view.getUint32(0, true);
-    var header = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, 4, headerLength)));
-    var jpeg = new Blob([new Uint8Array(buffer, 4 + headerLength)], { type: "image/jpeg" });
+  VideoView.prototype.show = function (frame, receivedAt) {
     var previous = this.url;
-    this.url = URL.createObjectURL(jpeg);
+    this.url = URL.createObjectURL(new Blob([frame.jpeg], { type: "image/jpeg" }));
     this.img.src = this.url;
     if (previous) URL.revokeObjectURL(previous);
     this.frames++;
-    header.receivedAt = Date.now();
+    var header = frame.header;
+    header.receivedAt = receivedAt;
     this.lastFrame = header;
     return header;
   };
@@ -140,49 +289,64 @@ var NpVistrel = (function () {
     this.url = null;
   };
 
+  function watchMessage(on) {
+    return on ? { type: "watch", video: true, credit: FRAME_CREDIT } : { type: "watch", video: false };
+  }
+
   // ---- the connection ---------------------------------------------------------
 
   function socketUrl(port) { return "ws://127.0.0.1:" + port + "/v1/socket"; }
   function httpUrl(port, path) { return "http://127.0.0.1:" + port + path; }
 
-  // Opens a socket and says hello. Resolves with { socket, hello }.
-  function openSocket(port, options) {
+  // The first message: a new instance of the window's size, or, with
+  // `adopt` ({ instance, token }), the instance a synchronous hello made.
+  function helloMessage(options, adopt) {
+    var hello = { type: "hello", versions: PROTOCOL_VERSIONS };
+    if (adopt) {
+      hello.instance = adopt.instance;
+      hello.token = adopt.token;
+      return hello;
+    }
+    if (options.width) hello.width = options.width;
+    if (options.height) hello.height = options.height;
+    return hello;
+  }
+
+  // Opens a socket and says hello. Resolves with { socket, hello, early }.
+  function openSocket(port, options, adopt) {
     return new Promise(function (resolve, reject) {
       var socket;
       try { socket = new WebSocket(socketUrl(port)); } catch (e) { reject(notRunning(port, options)); return; }
       socket.binaryType = "arraybuffer";
-      var opened = false, settled = false;
-      var early = [];  // events that come right after the hello
+      var opened = false, settled = false, greeted = false;
+      var early = [];  // events that come right after the hello, until the connection takes the socket
       socket.onopen = function () {
         opened = true;
-        var hello = { type: "hello", versions: PROTOCOL_VERSIONS };
-        if (options.width) hello.width = options.width;
-        if (options.height) hello.height = options.height;
-        socket.send(JSON.stringify(hello));
+        socket.send(JSON.stringify(helloMessage(options, adopt)));
       };
       socket.onmessage = function (m) {
-        if (settled || typeof m.data !== "string") return;
+        if (typeof m.data !== "string") return;
         var message = JSON.parse(m.data);
+        if (settled) {
+          if (greeted && message.type === "event") early.push(message);
+          return;
+        }
         if (message.type === "hello") {
-          settled = true;
+          settled = greeted = true;
           resolve({ socket: socket, hello: message, early: early });
         } else if (message.type === "event") {
           early.push(message);
         } else if (message.type === "error") {
           settled = true;
           socket.close();
-          reject(BridgeError("protocol", "npVistrel bridge: " + message.message, { bridgeCode: message.code }));
+          reject(helloRefusal(message, options));
         }
       };
       socket.onclose = function () {
         if (settled) return;
         settled = true;
         if (opened) { reject(BridgeError("disconnected", "npVistrel bridge closed the connection")); return; }
-        // Refused (403) or not there: a request that needs no permission of
-        // the bridge tells the two apart. Any answer means it runs.
-        fetch(httpUrl(port, "/v1/status"), { mode: "no-cors", cache: "no-store" }).then(
-          function () { reject(refused(port, options)); },
-          function () { reject(notRunning(port, options)); });
+        unreachable(port, options).then(reject);
       };
     });
   }
@@ -198,28 +362,56 @@ var NpVistrel = (function () {
     this.element = null;
     this.video = null;
     this.watching = false;
+    this.maxFrameAge = frameAgeBound(options.maxFrameAge);
+    this.acknowledging = true;  // the bridge takes "drawn" (one from before frame credit does not)
+    this.acknowledged = 0;
+    this.warnedFrame = false;
     this.closedByPage = false;
     this.reconnecting = null;
+    this.opening = false;   // the compatibility mode: a socket's hello is awaited
+    this.failure = null;    // the compatibility mode: why its last start failed
   }
 
   Connection.prototype.attach = function (opened) {
     var self = this;
     this.socket = opened.socket;
     this.hello = opened.hello;
+    this.acknowledging = true;
+    this.acknowledged = 0;
     this.socket.onmessage = function (m) { self.receive(m.data); };
     this.socket.onclose = function () { self.lost(); };
     for (var i = 0; i < opened.early.length; ++i) this.dispatch(opened.early[i]);
   };
 
   Connection.prototype.receive = function (data) {
-    if (typeof data !== "string") {
-      if (this.video) {
-        var header = this.video.show(data);
-        if (this.target) this.target.dispatchEvent(new CustomEvent("frame", { detail: header }));
-      }
+    var receivedAt = Date.now();
+    if (typeof data === "string") {
+      this.dispatch(JSON.parse(data));
       return;
     }
-    this.dispatch(JSON.parse(data));
+    var frame = parseFrame(data);
+    if (!frame) {
+      if (!this.warnedFrame) console.warn("npVistrel bridge: a binary message that is not a video frame was ignored");
+      this.warnedFrame = true;
+      return;
+    }
+    // A frame that waited too long (the page was busy) is not shown: the
+    // next one, read after the page could take it again, is the picture of now.
+    if (this.video && receivedAt - frame.header.drawnAt > this.maxFrameAge) {
+      this.video.dropped++;
+    } else if (this.video) {
+      var header = this.video.show(frame, receivedAt);
+      if (this.target) this.target.dispatchEvent(new CustomEvent("frame", { detail: header }));
+      if (this.element) this.element.dispatchEvent(new CustomEvent("npvistrel:frame", { detail: header, bubbles: true }));
+    }
+    this.acknowledge(frame.header.sequence);
+  };
+
+  // Tells the bridge a frame was taken, so that it may send the next one.
+  Connection.prototype.acknowledge = function (sequence) {
+    if (!this.acknowledging || !this.socket || this.socket.readyState !== WebSocket.OPEN) return;
+    this.acknowledged++;
+    this.socket.send(JSON.stringify({ type: "drawn", sequence: sequence }));
   };
 
   Connection.prototype.dispatch = function (message) {
@@ -229,6 +421,13 @@ var NpVistrel = (function () {
     }
     var waiting = message.id != null ? this.pending[message.id] : undefined;
     if (!waiting) {
+      if (message.type === "error" && message.id == null && this.acknowledged > 0) {
+        // "drawn" has no id: a bridge from before frame credit refuses it.
+        // That bridge keeps one frame on the way by itself.
+        if (this.acknowledging) console.warn("npVistrel bridge: this bridge takes no frame acknowledgements; frames come as it sends them");
+        this.acknowledging = false;
+        return;
+      }
       if (message.type === "error") console.warn("npVistrel bridge: " + message.message);
       return;
     }
@@ -282,7 +481,7 @@ var NpVistrel = (function () {
           console.warn("npVistrel bridge: reconnected; the plug-in instance was recreated (" +
                        (detail.bridgeRestarted ? "the bridge restarted" : "the connection was lost") +
                        "): InitDevice and StartDevice again");
-          if (self.watching) self.send({ type: "watch", video: true }).catch(function () {});
+          if (self.watching) self.send(watchMessage(true)).catch(function () {});
           if (self.target) self.target.dispatchEvent(new CustomEvent("reconnect", { detail: detail }));
           done(true);
         }, function () { setTimeout(attempt, delay); });
@@ -297,14 +496,10 @@ var NpVistrel = (function () {
     if (this.video) this.video.close();
   };
 
-  // One synchronous call over HTTP, for the compatibility mode: the events
-  // raised during the call are raised first, then the value is returned or
-  // the script error thrown.
-  Connection.prototype.callSync = function (message) {
-    if (!this.hello) throw BridgeError("disconnected", "npVistrel bridge is not connected");
-    message.id = this.nextId++;
-    message.instance = this.hello.instance;
-    message.token = this.hello.token;
+  // ---- the synchronous calls (the compatibility mode) ---------------------------
+
+  // One synchronous POST of a message; the bridge's { events, answer }.
+  Connection.prototype.post = function (message) {
     var request = new XMLHttpRequest();
     request.open("POST", httpUrl(this.port, "/v1/call"), false);
     // A plain text body needs no preflight; the bridge checks the Origin.
@@ -312,10 +507,118 @@ var NpVistrel = (function () {
     try {
       request.send(JSON.stringify(message));
     } catch (e) {
-      throw BridgeError("not-running", "npVistrel bridge did not answer the call (" + e.message + "); see " +
-                        (this.options.troubleshootingUrl || TROUBLESHOOTING));
+      throw this.unreachableNow();
     }
-    var body = JSON.parse(request.responseText);
+    var body = null;
+    try { body = JSON.parse(request.responseText); } catch (e) { /* not the bridge's */ }
+    if (!body || !body.answer || !Array.isArray(body.events))
+      throw BridgeError("protocol", "npVistrel bridge: the answer to a synchronous call was not one (HTTP " +
+                        request.status + ")");
+    return body;
+  };
+
+  // Why a synchronous request got no answer, as far as known now: a
+  // synchronous request cannot tell a refusal from silence, so the reason
+  // found for the last start that failed stands, else what the browser's
+  // rule was last found to do.
+  Connection.prototype.unreachableNow = function () {
+    var known = this.failure;
+    if (known && (known.code === "refused" || known.code === "blocked")) return copyError(known);
+    return lastBlock ? blocked(this.port, this.options, lastBlock) : notRunning(this.port, this.options);
+  };
+
+  // The synchronous hello: the bridge makes the instance at once, and the
+  // element's methods answer from then on, as a page written for the plug-in
+  // expects at its load. The first paint's events come after the current
+  // task, as a first paint follows the layout. False from a bridge that
+  // knows no synchronous hello; a BridgeError is thrown when it failed.
+  Connection.prototype.helloSync = function () {
+    var body = this.post(helloMessage(this.options));
+    var answer = body.answer;
+    if (answer.type === "hello") {
+      this.hello = answer;
+      this.failure = null;
+      var self = this, events = body.events;
+      setTimeout(function () { for (var i = 0; i < events.length; ++i) self.dispatch(events[i]); }, 0);
+      return true;
+    }
+    if (answer.type === "error" && (answer.code === "unknown-type" || answer.code === "bad-field")) return false;
+    throw helloRefusal(answer, this.options);
+  };
+
+  // The socket for the events and the video: it adopts the instance of the
+  // synchronous hello. An instance gone meanwhile (it waits 10 s for its
+  // socket) is made anew.
+  Connection.prototype.adopt = function () {
+    var self = this;
+    var hello = this.hello;
+    this.opening = true;
+    return openSocket(this.port, this.options, { instance: hello.instance, token: hello.token }).then(
+      function (opened) {
+        self.opening = false;
+        self.attach(opened);
+        return self.send(watchMessage(true));
+      },
+      function (e) {
+        self.opening = false;
+        if (e.bridgeCode !== "no-instance" && e.bridgeCode !== "forbidden") throw e;
+        console.warn("npVistrel bridge: the instance was gone before its socket came (" + e.message +
+                     "); a new one is made: InitDevice and StartDevice again");
+        return self.openFresh();
+      });
+  };
+
+  // A socket with an instance of its own (a bridge without the synchronous hello).
+  Connection.prototype.openFresh = function () {
+    var self = this;
+    this.opening = true;
+    return openSocket(this.port, this.options).then(function (opened) {
+      self.opening = false;
+      self.attach(opened);
+      return self.send(watchMessage(true));
+    }, function (e) {
+      self.opening = false;
+      self.failure = e;
+      throw e;
+    });
+  };
+
+  // The compatibility mode's start; settles once the socket has the
+  // instance. A failure is the one the element's methods throw meanwhile.
+  Connection.prototype.start = function () {
+    var self = this;
+    var synchronous;
+    try {
+      synchronous = this.helloSync();
+    } catch (e) {
+      this.failure = e;
+      if (e.code !== "not-running" && e.code !== "blocked" && e.code !== "refused") return Promise.reject(e);
+      // Silence: the asynchronous requests tell a refusal and the browser's block.
+      return unreachable(this.port, this.options).then(function (why) {
+        self.failure = why;
+        throw why;
+      });
+    }
+    return synchronous ? this.adopt() : this.openFresh();
+  };
+
+  // One synchronous call over HTTP: the events raised during the call are
+  // raised first, then the value is returned or the script error thrown.
+  // Before there is an instance (the bridge was not running at the page's
+  // start) the call starts the connection first.
+  Connection.prototype.callSync = function (message) {
+    if (!this.hello) {
+      if (this.opening) throw BridgeError("disconnected", "npVistrel bridge is not connected yet");
+      this.start().catch(function () { /* this.failure tells */ });
+      if (!this.hello) {
+        throw this.failure ? copyError(this.failure)
+                           : BridgeError("disconnected", "npVistrel bridge is not connected yet");
+      }
+    }
+    message.id = this.nextId++;
+    message.instance = this.hello.instance;
+    message.token = this.hello.token;
+    var body = this.post(message);
     for (var i = 0; i < body.events.length; ++i) this.dispatch(body.events[i]);
     var answer = body.answer;
     if (answer.type === "result") return fromWire(answer.value);
@@ -344,7 +647,7 @@ var NpVistrel = (function () {
     Object.defineProperty(plugin, "PluginType", { get: function () { return plugin.get("PluginType"); } });
     plugin.watchVideo = function (on) {
       connection.watching = on !== false;
-      return connection.send({ type: "watch", video: connection.watching });
+      return connection.send(watchMessage(connection.watching));
     };
     // The virtual camera only: it reports a device event as a camera would
     // ({ button: 3 }, { face: "C:\\faces\\1.jpg" } or { liveness: 1 }).
@@ -372,8 +675,9 @@ var NpVistrel = (function () {
 
   // options: port (47815), video (an element or its id: the live picture
   // shows there, and frames come only while it is set), width and height
-  // of the plug-in window (640 by 480), reconnect (true), reconnectDelay
-  // (1000 ms), troubleshootingUrl.
+  // of the plug-in window (640 by 480), maxFrameAge (100 ms: an older frame
+  // is not shown), reconnect (true), reconnectDelay (1000 ms),
+  // troubleshootingUrl.
   function connect(options) {
     options = options || {};
     var port = options.port || DEFAULT_PORT;
@@ -397,7 +701,9 @@ var NpVistrel = (function () {
   // Puts the plug-in's methods on `element` (an <object>/<embed> of
   // application/Halvane, or its id) as synchronous calls, shows the live
   // picture where the element stands and raises the page's events as the
-  // plug-in does. Resolves with the element once connected.
+  // plug-in does. The methods answer as soon as this returns (the
+  // instance is made by a synchronous request); the Promise resolves with
+  // the element once the socket for the events and the video is there.
   function attach(element, options) {
     options = options || {};
     element = resolveElement(element);
@@ -437,10 +743,7 @@ var NpVistrel = (function () {
     }
     connection.video = new VideoView(holder, +width, +height);
     connection.watching = true;
-    return openSocket(port, settings).then(function (opened) {
-      connection.attach(opened);
-      return connection.send({ type: "watch", video: true });
-    }).then(function () {
+    return connection.start().then(function () {
       element.npvistrel = connection;
       return element;
     });
@@ -461,12 +764,15 @@ var NpVistrel = (function () {
   if (typeof document !== "undefined" && document.currentScript &&
       document.currentScript.hasAttribute("data-npvistrel-compat")) {
     // The port: the script element's data-npvistrel-port, else the page's
-    // address (?npvistrel-port=N), else the default.
+    // address (?npvistrel-port=N), else the default; the bound on a frame's
+    // age: data-npvistrel-max-frame-age (ms).
     var fromAddress = /[?&]npvistrel-port=(\d+)/.exec(location.search);
     var port = Number(document.currentScript.getAttribute("data-npvistrel-port")) ||
                (fromAddress ? Number(fromAddress[1]) : undefined);
+    var maxAge = document.currentScript.getAttribute("data-npvistrel-max-frame-age");
     var start = function () {
-      attachAll({ port: port }).catch(function (e) { console.error(e.message); });
+      attachAll({ port: port, maxFrameAge: maxAge ? Number(maxAge) : undefined })
+        .catch(function (e) { console.error(e.message); });
     };
     if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
     else start();

@@ -13,16 +13,22 @@ declare namespace NpVistrel {
     name: "NpVistrelError";
     /**
      * "not-running": nothing answers on the port (the message has the
-     *   troubleshooting link); "refused": the bridge refused this page's
-     *   origin (site-lock policy) or its Host; "disconnected": the connection
-     *   was lost (the bridge stopped or restarted: it reconnects by itself);
+     *   troubleshooting link); "blocked": the browser keeps this page from
+     *   the PC (Chromium's Local Network Access: a plain-http page of the
+     *   public network, or an https page not allowed; the message says what
+     *   to do); "busy": the bridge already serves as many pages as it takes
+     *   (`limit`); "refused": the bridge refused this page's origin
+     *   (site-lock policy) or its Host; "disconnected": the connection was
+     *   lost (the bridge stopped or restarted: it reconnects by itself);
      *   "restarted": a synchronous call found its instance gone;
      *   "protocol": the bridge did not take the message; "script": the
      *   plug-in call failed, as it throws in a page.
      */
-    code: "not-running" | "refused" | "disconnected" | "restarted" | "protocol" | "script";
-    /** The bridge's error code, for "protocol" and "restarted". */
+    code: "not-running" | "blocked" | "busy" | "refused" | "disconnected" | "restarted" | "protocol" | "script";
+    /** The bridge's error code, for "protocol", "restarted" and "busy". */
     bridgeCode?: string;
+    /** "busy": how many pages the bridge serves at once. */
+    limit?: number;
   }
 
   interface ConnectOptions {
@@ -37,6 +43,12 @@ declare namespace NpVistrel {
     /** The plug-in window's size, as the element's would be (640 by 480). */
     width?: number;
     height?: number;
+    /**
+     * The oldest a frame may be, in ms since the bridge read the window, and
+     * still be shown (100): an older one (the page was busy) is dropped, and
+     * the next one shows. Infinity shows every frame.
+     */
+    maxFrameAge?: number;
     /** Reconnect after the bridge went away (true). */
     reconnect?: boolean;
     /** Milliseconds between reconnection attempts (1000). */
@@ -58,7 +70,7 @@ declare namespace NpVistrel {
     height: number;
     /** When the bridge read the window, ms since 1970. */
     drawnAt: number;
-    /** When the page received it, ms since 1970. */
+    /** When the page took it, ms since 1970: its age then decided its showing. */
     receivedAt: number;
   }
 
@@ -119,7 +131,8 @@ declare namespace NpVistrel {
     readonly connected: boolean;
     /** Settles when a reconnection in progress is over; null when none is. */
     readonly reconnecting: Promise<boolean> | null;
-    readonly video: { img: HTMLImageElement; frames: number; lastFrame: FrameInfo | null } | null;
+    /** The live picture: frames shown, frames dropped as too old, the last one shown. */
+    readonly video: { img: HTMLImageElement; frames: number; dropped: number; lastFrame: FrameInfo | null } | null;
     addEventListener<K extends keyof BridgePluginEventMap>(
       type: K, listener: (event: BridgePluginEventMap[K]) => void): void;
   } & EventTarget;
@@ -130,7 +143,10 @@ declare namespace NpVistrel {
   /**
    * The compatibility mode: the plug-in's methods on the element as
    * synchronous calls (synchronous HTTP to the bridge), for pages written
-   * for the plug-in.
+   * for the plug-in. They answer as soon as attach returns (a synchronous
+   * request makes the instance); the Promise settles once the socket for
+   * the events and the video took it. The element raises
+   * "npvistrel:frame" (a CustomEvent<FrameInfo>) for every frame shown.
    */
   function attach(element: HTMLObjectElement | HTMLEmbedElement | string,
                   options?: ConnectOptions): Promise<PluginElement>;

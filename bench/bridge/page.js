@@ -88,11 +88,12 @@ window.bench = {
 
   // The live video as the page receives it: frames over `seconds` after
   // `settle` seconds, and how long each took from the window's reading
-  // (drawnAt, the bridge's wall clock) to its arrival (Date.now()).
+  // (drawnAt, the bridge's wall clock) to its arrival (Date.now()). Every
+  // frame counts, however old: the script's bound on a frame's age is off.
   async video({ port, width, height, settle, seconds }) {
     const frames = [];
     let measuring = false;
-    const plugin = await NpVistrel.connect({ port, video: "vistrel", width, height });
+    const plugin = await NpVistrel.connect({ port, video: "vistrel", width, height, maxFrameAge: Infinity });
     plugin.addEventListener("frame", (e) => {
       if (measuring) frames.push({ ...e.detail, at: performance.now() });
     });

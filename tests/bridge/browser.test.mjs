@@ -1,6 +1,8 @@
 // The example pages in Debian's Chromium against npvistrel-bridge under Wine
 // with the virtual camera: every method, every event and the live picture in
-// the Promise mode and in the compatibility mode; eight pages at once; a
+// the Promise mode and in the compatibility mode; a page written for the
+// plug-in that looks for it at its load; pages whose main thread was held
+// get the picture of now, not the frames that waited; eight pages at once; a
 // page closed in the middle of a call; the bridge restarted under a page.
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -170,6 +172,109 @@ describe("compatibility mode", () => {
     await assertLivePicture(page, "#vistrel img");
     await page.close();
   });
+});
+
+describe("a page written for the plug-in", () => {
+  test("finds the element's methods answering at its load, on one instance that its socket adopts", async () => {
+    const page = await browser.newPage();
+    const made = () => h.bridgeLog().filter((l) => / made for /.test(l)).length;
+    const before = made();
+    await page.goto(`${pages.origin}/tests/bridge/pages/legacy.html?npvistrel-port=${port}`);
+    const atLoad = await (await page.waitForFunction(() => window.seen.atLoad)).jsonValue();
+    assert.deepEqual(atLoad, { method: "function", version: "string" });
+    // The socket came for the same instance: its events and the video.
+    await page.waitForFunction(() => document.getElementById("vistrel").npvistrel);
+    const answers = await page.evaluate(async () => {
+      const plugin = document.getElementById("vistrel");
+      const answers = [plugin.InitDevice(), plugin.GetVersion(), plugin.StartDevice("0")];
+      await plugin.npvistrel.send({ type: "simulate", button: 4 });
+      return answers;
+    });
+    assert.deepEqual(answers, [0, "3.0.47.0", 0]);
+    await page.waitForFunction(() => window.seen.events.includes("CatchButtonMessage 4"));
+    assert.deepEqual((await page.evaluate(() => window.seen.events)).filter((e) => e === "CatchInitFinishedMessage"),
+                     ["CatchInitFinishedMessage"], "the first paint once");
+    assert.equal(made() - before, 1, "one instance for the page");
+    await assertLivePicture(page, "#vistrel img");
+    await page.close();
+  });
+});
+
+describe("a page whose main thread was held", () => {
+  // The bridge sends a frame only while fewer than the script's credit (2)
+  // are unacknowledged, and the script draws none older than maxFrameAge
+  // (100 ms): after the page could not take frames for a while, the few that
+  // waited are dropped and the next one drawn is of now.
+  const bound = 100;
+  const credit = 2;
+  const cases = [
+    { mode: "Promise", file: "promise.html", seconds: 3 },
+    { mode: "Promise", file: "promise.html", seconds: 10 },
+    { mode: "compatibility", file: "legacy.html", seconds: 3 },
+    { mode: "compatibility", file: "legacy.html", seconds: 10 },
+  ];
+  for (const c of cases) {
+    test(`the ${c.mode} mode, held for ${c.seconds} s (${c.mode === "Promise" ? "a busy loop" : "synchronous calls"})`, async () => {
+      const page = await browser.newPage();
+      const faults = [];
+      page.on("pageerror", (e) => faults.push(`page error: ${e.message}`));
+      // The script's own complaints (the browser's about synchronous
+      // requests on the main thread are not faults here).
+      page.on("console", (m) => {
+        if ((m.type() === "error" && /npvistrel\.js/.test(m.location().url)) || /^npVistrel/.test(m.text()))
+          faults.push(`${m.type()}: ${m.text()}`);
+      });
+      await page.goto(`${pages.origin}/tests/bridge/pages/${c.file}?npvistrel-port=${port}`);
+      const seen = await page.evaluate(async ({ p, compat, seconds }) => {
+        const until = async (holds, what) => {
+          const start = Date.now();
+          while (!holds()) {
+            if (Date.now() - start > 20000) throw new Error(`never: ${what}`);
+            await new Promise((resolve) => setTimeout(resolve, 20));
+          }
+        };
+        let video, hold, target;
+        if (compat) {
+          const element = document.getElementById("vistrel");
+          await until(() => element.npvistrel, "the socket");
+          element.InitDevice();
+          element.StartDevice("0");
+          video = () => element.npvistrel.video;
+          target = element;
+          // Synchronous calls, one after another: the page takes no message meanwhile.
+          hold = (end) => { while (Date.now() < end) element.GetVersion(); };
+        } else {
+          const plugin = await NpVistrel.connect({ port: p, video: "vistrel" });
+          await plugin.InitDevice();
+          await plugin.StartDevice("0");
+          video = () => plugin.video;
+          target = plugin;
+          hold = (end) => { while (Date.now() < end) { /* busy */ } };
+        }
+        // A frame's age when the page took it, which decided its drawing.
+        const drawn = [];
+        target.addEventListener(compat ? "npvistrel:frame" : "frame", (e) => {
+          drawn.push({ age: e.detail.receivedAt - e.detail.drawnAt, at: Date.now(), dropped: video().dropped });
+        });
+        await until(() => drawn.length >= 10, "frames drawn");
+        const end = Date.now() + seconds * 1000;
+        hold(end);
+        const heldUntil = Date.now();
+        const droppedThen = video().dropped;
+        await until(() => drawn.some((f) => f.at >= heldUntil), "a frame drawn after the hold");
+        const first = drawn.find((f) => f.at >= heldUntil);
+        return { ages: drawn.map((f) => f.age), first, droppedAfterHold: first.dropped - droppedThen };
+      }, { p: port, compat: c.mode === "compatibility", seconds: c.seconds });
+      assert.deepEqual(faults, []);
+      const old = seen.ages.filter((age) => age > bound);
+      assert.deepEqual(old, [], `no frame drawn older than ${bound} ms (of ${seen.ages.length})`);
+      assert.ok(seen.first.age <= bound, `the first frame after the hold is ${seen.first.age} ms old`);
+      // Frames did wait for the page, and no more than the credit's.
+      assert.ok(seen.droppedAfterHold >= 1 && seen.droppedAfterHold <= credit,
+                `${seen.droppedAfterHold} frames dropped before the first one drawn after the hold`);
+      await page.close();
+    });
+  }
 });
 
 describe("many pages", () => {

@@ -4,6 +4,8 @@
 import { spawn, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
+import https from "node:https";
+import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -81,9 +83,31 @@ export function makeCardPhotoFolder() {
 const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8",
                 ".mjs": "text/javascript; charset=utf-8", ".css": "text/css" };
 
-// Serves the repository's files (examples/, page-script/) on 127.0.0.1.
-export async function servePages() {
-  const server = http.createServer((request, response) => {
+// A certificate of its own for `name` (openssl), for pages served over https.
+function selfSignedCertificate(name) {
+  const folder = tempFolder("tls");
+  const key = path.join(folder, "key.pem");
+  const cert = path.join(folder, "cert.pem");
+  execFileSync("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                           "-days", "2", "-subj", `/CN=${name}`, "-addext", `subjectAltName=DNS:${name}`],
+               { stdio: "ignore" });
+  return { key: fs.readFileSync(key), cert: fs.readFileSync(cert) };
+}
+
+// A port of 127.0.0.1 where nothing listens (it did a moment ago).
+export async function freePort() {
+  const server = net.createServer();
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+// Serves the repository's files (examples/, page-script/, tests/) on
+// 127.0.0.1; with `tls` ({ name }), over https with a certificate of that
+// name (the browser then needs --ignore-certificate-errors).
+export async function servePages({ tls } = {}) {
+  const serve = (request, response) => {
     const url = new URL(request.url, "http://x");
     const file = path.join(root, decodeURIComponent(url.pathname));
     if (!file.startsWith(root) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
@@ -93,10 +117,12 @@ export async function servePages() {
     }
     response.writeHead(200, { "Content-Type": types[path.extname(file)] ?? "application/octet-stream" });
     fs.createReadStream(file).pipe(response);
-  });
+  };
+  const server = tls ? https.createServer(selfSignedCertificate(tls.name), serve) : http.createServer(serve);
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return { port: server.address().port, origin: `http://127.0.0.1:${server.address().port}`,
-           close: () => new Promise((resolve) => server.close(resolve)) };
+  return { port: server.address().port,
+           origin: `${tls ? "https" : "http"}://127.0.0.1:${server.address().port}`,
+           close: () => new Promise((resolve) => { server.closeAllConnections?.(); server.close(resolve); }) };
 }
 
 function chromiumPath() {
@@ -109,12 +135,13 @@ function chromiumPath() {
 }
 
 // Headless Chromium; `hostRules` maps names to addresses (for pages of
-// another origin served here).
-export async function launchBrowser({ hostRules } = {}) {
+// another origin served here); `extraArgs`, more switches.
+export async function launchBrowser({ hostRules, extraArgs = [] } = {}) {
   const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   if (hostRules) args.push(`--host-resolver-rules=${hostRules}`);
+  args.push(...extraArgs);
   return chromium.launch({ executablePath: chromiumPath(), args });
 }
 

@@ -1,7 +1,9 @@
 // What the bridge refuses, over raw HTTP and WebSocket handshakes from node
 // (so that any Origin and Host can be sent) and from Chromium: an unlisted
 // origin, a rebinding Host, no Origin, CORS only for allowed origins, one
-// log line per refused origin, and a second bridge on the same port.
+// log line per refused origin, and a second bridge on the same port; and
+// what Chromium's own rule for the loopback interface keeps from the bridge,
+// as the page script tells it.
 import assert from "node:assert/strict";
 import http from "node:http";
 import { after, before, describe, test } from "node:test";
@@ -102,6 +104,80 @@ describe("the page sees the refusal", () => {
     } finally {
       await browser.close();
       await pages.close();
+    }
+  });
+});
+
+describe("the browser's rule for the loopback interface", () => {
+  // The page server is on 127.0.0.1, under a name; --ip-address-space-overrides
+  // makes Chromium take it as being on the public or the local network. The
+  // bridge refuses the name's origin (it is in no AllowedOrigins), so a page
+  // that the browser lets through hears "refused".
+  const name = "counter.lna.example";
+  async function openPage({ tls = false, space, grant = false, file }) {
+    const pages = await h.servePages({ tls: tls ? { name } : undefined });
+    const extraArgs = [];
+    if (space) extraArgs.push(`--ip-address-space-overrides=127.0.0.1:${pages.port}=${space}`);
+    if (tls) extraArgs.push("--ignore-certificate-errors");
+    const browser = await h.launchBrowser({ hostRules: `MAP ${name} 127.0.0.1`, extraArgs });
+    const context = await browser.newContext({ ignoreHTTPSErrors: tls });
+    const origin = `${tls ? "https" : "http"}://${name}:${pages.port}`;
+    if (grant) await context.grantPermissions(["local-network-access"], { origin });
+    const page = await context.newPage();
+    return { page, url: (query) => `${origin}/tests/bridge/pages/${file}?${query}`,
+             close: async () => { await browser.close(); await pages.close(); } };
+  }
+
+  const cases = [
+    { what: "a plain-http page of the public network", space: "public", bridge: true,
+      code: "blocked", message: /plain http from the public network.*Serve the page over https/ },
+    { what: "a plain-http page of the public network, no bridge on the port", space: "public", bridge: false,
+      code: "blocked", message: /Serve the page over https/ },
+    { what: "an https page of the public network that the browser did not allow", tls: true, space: "public",
+      bridge: true, code: "blocked", message: /has not allowed https:\/\/counter\.lna\.example.*LocalNetworkAccessAllowedForUrls/ },
+    { what: "an https page of the public network that the user allowed", tls: true, space: "public", grant: true,
+      bridge: true, code: "refused", message: /AllowedOrigins/ },
+    // The browser asks before it tries the port: whether the bridge runs does not matter.
+    { what: "an https page of the public network that the browser did not allow, no bridge on the port",
+      tls: true, space: "public", bridge: false, code: "blocked", message: /LocalNetworkAccessAllowedForUrls/ },
+    { what: "an https page of the public network that the user allowed, no bridge on the port", tls: true,
+      space: "public", grant: true, bridge: false, code: "not-running", message: /Start npvistrel-bridge\.exe/ },
+    { what: "a plain-http page of the local network", space: "local", bridge: true,
+      code: "refused", message: /AllowedOrigins/ },
+    { what: "a plain-http page of the local network, no bridge on the port", space: "local", bridge: false,
+      code: "not-running", message: /Start npvistrel-bridge\.exe/ },
+    // Its permission reads "denied", as a plain-http page's does anywhere.
+    { what: "a plain-http page of this PC under a name, no bridge on the port", bridge: false,
+      code: "not-running", message: /Start npvistrel-bridge\.exe/ },
+  ];
+  for (const c of cases) {
+    test(c.what, async () => {
+      const opened = await openPage({ ...c, file: "promise.html" });
+      try {
+        const target = c.bridge ? port : await h.freePort();
+        await opened.page.goto(opened.url(""));
+        const error = await opened.page.evaluate((p) => NpVistrel.connect({ port: p }).then(
+          () => null, (e) => ({ code: e.code, message: e.message })), target);
+        assert.equal(error?.code, c.code, error?.message);
+        assert.match(error.message, c.message);
+      } finally {
+        await opened.close();
+      }
+    });
+  }
+
+  test("a page of the compatibility mode hears the block, also from the element's methods", async () => {
+    const opened = await openPage({ space: "public", file: "legacy.html" });
+    try {
+      const complaint = opened.page.waitForEvent("console", (m) => m.type() === "error" && /npVistrel/.test(m.text()));
+      await opened.page.goto(opened.url(`npvistrel-port=${port}`));
+      assert.match((await complaint).text(), /npVistrel bridge cannot be reached: .*plain http/);
+      const thrown = await opened.page.evaluate(() => {
+        try { document.getElementById("vistrel").GetVersion(); return null; } catch (e) { return e.code; }
+      });
+      assert.equal(thrown, "blocked");
+    } finally {
+      await opened.close();
     }
   });
 });
