@@ -11,11 +11,16 @@ import http from "node:http";
 import net from "node:net";
 import path from "node:path";
 import * as h from "../../tests/bridge/harness.mjs";
+import { openRawSocket } from "../../tests/bridge/rawsocket.mjs";
 
 const codePages = { "en_US.UTF-8": 1252, "zh_CN.UTF-8": 936 };
 const locales = process.argv.length > 2 ? process.argv.slice(2) : ["en_US.UTF-8", "zh_CN.UTF-8"];
 const base64Length = 20 << 20;  // what EncodeBase64 of a 15 MiB file gives
-const goals = { roundTrip: 1.5, bigResult: 2, framesPerSecond: 25 };
+const goals = { roundTrip: 1.5, bigResult: 2, framesPerSecond: 25, bigCall: 2 };
+// What a page that asks for 20 MiB answers and reads none may add to the
+// bridge (docs/bridge-protocol.md, "Limits": four such answers wait at most,
+// plus what making one takes).
+const unreadAnswersBound = 160;
 let allMet = true;
 
 // The Wine processes started here go with this process, however it ends:
@@ -165,6 +170,102 @@ async function measure(browser, pageUrl, locale, file) {
   }
 }
 
+// The bridge's Linux process under Wine: its resident memory in bytes.
+function bridgeRss(port) {
+  let most = 0;
+  for (const pid of fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
+    let command;
+    try { command = fs.readFileSync(`/proc/${pid}/cmdline`, "latin1"); } catch { continue; }
+    if (!command.includes("npvistrel-bridge.exe") || !command.includes(String(port))) continue;
+    const status = fs.readFileSync(`/proc/${pid}/status`, "latin1");
+    most = Math.max(most, Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0) * 1024);
+  }
+  return most;
+}
+
+function postCall(port, body) {
+  return new Promise((resolve, reject) => {
+    const request = http.request({ host: "127.0.0.1", port, path: "/v1/call", method: "POST",
+                                   headers: { Origin: "http://localhost:8080", "Content-Type": "text/plain",
+                                              "Content-Length": Buffer.byteLength(body) } }, (response) => {
+      let text = "";
+      response.setEncoding("utf8");
+      response.on("data", (c) => { text += c; });
+      response.on("end", () => resolve(JSON.parse(text)));
+    });
+    request.on("error", reject);
+    request.end(body);
+  });
+}
+
+// A call with an 8 MiB argument, by the synchronous HTTP call against the
+// same over the WebSocket; and the bridge's memory while a page asks for 90
+// answers of 20 MiB and reads none. Raw clients from node.
+async function measureRaw(locale, file) {
+  const port = await freePort();
+  const bridge = h.startBridge(port, { locale });
+  started.add(bridge.child);
+  try {
+    await bridge.ready;
+    const client = await openRawSocket(port);
+    client.send({ type: "hello", versions: [1] });
+    const hello = (await client.next((m) => !m.binary && m.json.type === "hello")).json;
+    const argument = "A".repeat(8 << 20);
+    let id = 1;
+    const overSocket = async () => {
+      const mine = id++;
+      const start = performance.now();
+      client.send({ type: "call", id: mine, method: "foo", args: [argument] });
+      const answer = await client.next((m) => !m.binary && m.json.id === mine, 120000);
+      if (answer.json.type !== "result") throw new Error(`foo over the socket: ${answer.data}`);
+      return performance.now() - start;
+    };
+    const overHttp = async () => {
+      const body = JSON.stringify({ type: "call", id: id++, method: "foo", args: [argument],
+                                    instance: hello.instance, token: hello.token });
+      const start = performance.now();
+      const answer = await postCall(port, body);
+      if (answer.answer.type !== "result") throw new Error(`foo over /v1/call: ${JSON.stringify(answer)}`);
+      return performance.now() - start;
+    };
+    const socketTimes = [], httpTimes = [];
+    await overSocket(); await overHttp();
+    for (let i = 0; i < 5; ++i) { socketTimes.push(await overSocket()); httpTimes.push(await overHttp()); }
+    console.log(`  8 MiB argument: /v1/call ${middle(httpTimes).toFixed(0)} ms, WebSocket ${middle(socketTimes).toFixed(0)} ms (median of 5 each)`);
+    report("a call with an 8 MiB body by /v1/call / the same over the WebSocket",
+           middle(httpTimes) / middle(socketTimes), goals.bigCall);
+    client.close();
+
+    const other = await openRawSocket(port);
+    other.send({ type: "hello", versions: [1] });
+    await other.next((m) => !m.binary && m.json.type === "hello");
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const atRest = bridgeRss(port);
+    const greedy = await openRawSocket(port);
+    greedy.send({ type: "hello", versions: [1] });
+    await greedy.next((m) => !m.binary && m.json.type === "hello");
+    greedy.pause();
+    for (let i = 0; i < 90; ++i) greedy.send({ type: "call", id: 1000 + i, method: "EncodeBase64", args: [h.windowsPath(file)] });
+    let peak = atRest, answered = 0;
+    const until = Date.now() + 15000;
+    while (Date.now() < until) {
+      await new Promise((resolve) => setTimeout(resolve, 250));
+      peak = Math.max(peak, bridgeRss(port));
+      other.send({ type: "call", id: 5000 + answered, method: "foo", args: [] });
+      await other.next((m) => !m.binary && m.json.id === 5000 + answered, 30000);
+      ++answered;
+    }
+    const growth = (peak - atRest) / (1 << 20);
+    console.log(`  bridge memory: ${(atRest / (1 << 20)).toFixed(0)} MiB at rest, ${(peak / (1 << 20)).toFixed(0)} MiB at the peak ` +
+                `while a page asked for 90 answers of 20 MiB and read none (another page answered ${answered} times meanwhile)`);
+    report("bridge memory growth (MiB) while 90 answers of 20 MiB go unread", growth, unreadAnswersBound);
+    greedy.close();
+    other.close();
+  } finally {
+    await bridge.stop();
+  }
+}
+
 async function main() {
   // Without one the bridge's windows go to a desktop of no display, and so
   // would those of every later program in the prefix while its Wine server runs.
@@ -179,7 +280,10 @@ async function main() {
   const pages = await servePage();
   const browser = await h.launchBrowser();
   try {
-    for (const locale of locales) await measure(browser, pages.url, locale, file);
+    for (const locale of locales) {
+      await measure(browser, pages.url, locale, file);
+      await measureRaw(locale, file);
+    }
   } finally {
     await browser.close();
     await pages.close();
