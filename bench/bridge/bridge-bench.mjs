@@ -170,19 +170,6 @@ async function measure(browser, pageUrl, locale, file) {
   }
 }
 
-// The bridge's Linux process under Wine: its resident memory in bytes.
-function bridgeRss(port) {
-  let most = 0;
-  for (const pid of fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
-    let command;
-    try { command = fs.readFileSync(`/proc/${pid}/cmdline`, "latin1"); } catch { continue; }
-    if (!command.includes("npvistrel-bridge.exe") || !command.includes(String(port))) continue;
-    const status = fs.readFileSync(`/proc/${pid}/status`, "latin1");
-    most = Math.max(most, Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0) * 1024);
-  }
-  return most;
-}
-
 function postCall(port, body) {
   return new Promise((resolve, reject) => {
     const request = http.request({ host: "127.0.0.1", port, path: "/v1/call", method: "POST",
@@ -240,7 +227,7 @@ async function measureRaw(locale, file) {
     other.send({ type: "hello", versions: [1] });
     await other.next((m) => !m.binary && m.json.type === "hello");
     await new Promise((resolve) => setTimeout(resolve, 1000));
-    const atRest = bridgeRss(port);
+    const atRest = h.bridgeRss(port);
     const greedy = await openRawSocket(port);
     greedy.send({ type: "hello", versions: [1] });
     await greedy.next((m) => !m.binary && m.json.type === "hello");
@@ -250,7 +237,7 @@ async function measureRaw(locale, file) {
     const until = Date.now() + 15000;
     while (Date.now() < until) {
       await new Promise((resolve) => setTimeout(resolve, 250));
-      peak = Math.max(peak, bridgeRss(port));
+      peak = Math.max(peak, h.bridgeRss(port));
       other.send({ type: "call", id: 5000 + answered, method: "foo", args: [] });
       await other.next((m) => !m.binary && m.json.id === 5000 + answered, 30000);
       ++answered;

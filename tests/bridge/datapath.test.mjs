@@ -41,20 +41,6 @@ function call(client, method, ...args) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// The Linux processes of this bridge (Wine runs the program as one).
-function bridgeRss() {
-  let most = 0;
-  for (const pid of fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
-    let command;
-    try { command = fs.readFileSync(`/proc/${pid}/cmdline`, "latin1"); } catch { continue; }
-    if (!command.includes("npvistrel-bridge.exe") || !command.includes(String(port))) continue;
-    const status = fs.readFileSync(`/proc/${pid}/status`, "latin1");
-    const rss = Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0) * 1024;
-    most = Math.max(most, rss);
-  }
-  return most;
-}
-
 describe("every message whole", () => {
   test("a page that stops reading its video, beside a page reading cards, gets whole frames only", async () => {
     const folder = h.tempFolder("datapath");
@@ -121,7 +107,7 @@ describe("bounded", () => {
     fs.writeFileSync(file, crypto.randomBytes(15 << 20));  // 20 MiB of Base64
     const other = await page();
     assert.equal((await call(other, "InitDevice")).value.value, 0);
-    const atRest = bridgeRss();
+    const atRest = h.bridgeRss(port);
     const greedy = await page();
     greedy.pause();
     const asked = 24;
@@ -130,7 +116,7 @@ describe("bounded", () => {
     let peak = 0;
     for (let i = 0; i < 20; ++i) {
       await sleep(500);
-      peak = Math.max(peak, bridgeRss());
+      peak = Math.max(peak, h.bridgeRss(port));
       // Every other page keeps being answered meanwhile.
       const answer = await call(other, "GetVersion");
       assert.equal(answer.value.value, "3.0.47.0");

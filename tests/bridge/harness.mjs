@@ -63,6 +63,20 @@ export function bridgeLog() {
   return text.split(/\r?\n/).filter((line) => line !== "");
 }
 
+// The resident memory of the bridge listening on `port`, in bytes: Wine
+// runs the program as a Linux process whose command line names it.
+export function bridgeRss(port) {
+  let most = 0;
+  for (const pid of fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
+    let command;
+    try { command = fs.readFileSync(`/proc/${pid}/cmdline`, "latin1"); } catch { continue; }
+    if (!command.includes("npvistrel-bridge.exe") || !command.includes(String(port))) continue;
+    const status = fs.readFileSync(`/proc/${pid}/status`, "latin1");
+    most = Math.max(most, Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0) * 1024);
+  }
+  return most;
+}
+
 // Compiles the example page's script (examples/page/out/, as its index.html
 // expects) with the pinned TypeScript compiler.
 export function buildExamplePage() {
