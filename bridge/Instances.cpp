@@ -109,7 +109,6 @@ Instances::Entry* Instances::Make(const std::string& id, const std::string& orig
   }
   Entry& entry = entries_[id];
   entry.instance = std::move(instance);
-  entry.origin = origin;
   entry.token = RandomToken();
   log_.Write("instance " + id + " made for " + origin + " (" + std::to_string(entries_.size()) +
              " open)");
@@ -123,7 +122,7 @@ std::string Instances::HelloFor(const std::string& id, const Entry& entry) const
   hello.mimeType = process_.MimeType();
   hello.instance = id;
   hello.token = entry.token;
-  hello.origin = entry.origin;
+  hello.origin = entry.instance->Origin();
   hello.bridgeStarted = bridgeStarted_;
   return FormatHello(hello);
 }
@@ -171,7 +170,7 @@ void Instances::Adopt(const std::string& id, const std::string& token, const std
     return;
   }
   Entry& entry = found->second;
-  if (entry.outbox != nullptr || entry.token != token || entry.origin != origin) {
+  if (entry.outbox != nullptr || entry.token != token || entry.instance->Origin() != origin) {
     outbox->SendAnswer(FormatError(Refusal("forbidden", "the instance belongs to another page", nullptr)));
     outbox->Finish();
     return;
@@ -200,18 +199,17 @@ void Instances::CloseAll() {
 }
 
 void Instances::Run(const std::string& instanceId, const Request& request,
-                    const std::shared_ptr<Outbox>& from) {
+                    const std::shared_ptr<Outbox>& outbox) {
   auto found = entries_.find(instanceId);
-  if (found == entries_.end() || found->second.instance == nullptr) {
-    from->SendAnswer(FormatError(Refusal("no-instance", "the instance " + Shortened(instanceId) +
+  if (found == entries_.end()) {
+    outbox->SendAnswer(FormatError(Refusal("no-instance", "the instance " + Shortened(instanceId) +
                                                             " is gone", &request)));
     return;
   }
-  if (found->second.outbox != from) {
-    from->SendAnswer(FormatError(Refusal("forbidden", "the instance belongs to another page", &request)));
+  if (found->second.outbox != outbox) {
+    outbox->SendAnswer(FormatError(Refusal("forbidden", "the instance belongs to another page", &request)));
     return;
   }
-  const std::shared_ptr<Outbox> outbox = from;
   if (request.kind == RequestKind::Watch) {
     found->second.watched = request.video;
     UpdateTicker();
@@ -238,11 +236,11 @@ void Instances::Run(const std::string& instanceId, const Request& request,
 std::string Instances::RunSync(const SyncCall& call, const std::string& origin) {
   ProtocolError refusal = Refusal("", "", &call.request);
   auto found = entries_.find(call.instance);
-  if (found == entries_.end() || found->second.instance == nullptr) {
+  if (found == entries_.end()) {
     refusal.code = "no-instance";
     refusal.message = "no instance " + Shortened(call.instance) +
                       " (its socket closed, or the bridge restarted)";
-  } else if (found->second.token != call.token || found->second.origin != origin) {
+  } else if (found->second.token != call.token || found->second.instance->Origin() != origin) {
     refusal.code = "forbidden";
     refusal.message = "the instance belongs to another page";
   } else {
@@ -279,7 +277,7 @@ void Instances::SendFrames() {
                                                                 : nextFrameDue_ + kFramePeriodMilliseconds;
   for (auto& item : entries_) {
     Entry& entry = item.second;
-    if (!entry.watched || entry.instance == nullptr || entry.outbox == nullptr) continue;
+    if (!entry.watched || entry.outbox == nullptr) continue;
     // Only a frame the page can take is read: a page that draws slowly, or
     // not at all, costs no capture and never gets a backlog.
     if (!entry.outbox->ReserveFrame()) continue;

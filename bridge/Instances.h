@@ -68,9 +68,8 @@ class Instances {
 
  private:
   struct Entry {
-    std::unique_ptr<PageInstance> instance;
-    std::shared_ptr<Outbox> outbox;  // null until a socket has the instance
-    std::string origin;
+    std::unique_ptr<PageInstance> instance;  // never null: an entry is made with its instance
+    std::shared_ptr<Outbox> outbox;          // null until a socket has the instance
     std::string token;
     bool watched = false;
     uint32_t frames = 0;

@@ -356,6 +356,14 @@ bool ParseRequest(std::string_view text, Request* request, ProtocolError* error)
   return Parse(error).Request(message, request);
 }
 
+bool SpeaksOurVersion(const Request& hello, ProtocolError* error) {
+  for (int v : hello.versions)
+    if (v == kProtocolVersion) return true;
+  error->code = "version";
+  error->message = "the bridge speaks protocol version " + std::to_string(kProtocolVersion) + " only";
+  return false;
+}
+
 bool ParseSyncCall(std::string_view text, SyncCall* call, ProtocolError* error) {
   *call = SyncCall();
   *error = ProtocolError();

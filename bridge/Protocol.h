@@ -52,7 +52,7 @@ struct Request {
   RequestKind kind = RequestKind::Hello;
   uint32_t id = 0;                // echoed in the answer (not in hello)
   std::vector<int> versions;      // hello
-  int width = 0, height = 0;      // hello: the element's size (0: 640 by 480)
+  int width = 640, height = 480;  // hello: the element's size
   // hello: an instance made by a synchronous hello, which this socket takes
   // over with the token of that hello's answer (both empty: a new instance).
   std::string instance;
@@ -85,6 +85,9 @@ std::string Shortened(std::string_view text, size_t most = 80);
 
 // false with `error` filled for text that is not one well-formed request.
 bool ParseRequest(std::string_view text, Request* request, ProtocolError* error);
+// Whether a hello's `versions` hold the one the bridge speaks; false fills
+// `error` with the "version" refusal.
+bool SpeaksOurVersion(const Request& hello, ProtocolError* error);
 
 // --- the bridge's messages -------------------------------------------------------
 struct HelloAnswer {

@@ -220,9 +220,7 @@ class SocketSession : public Outbox, public Closable, public std::enable_shared_
 
   void Hello(const Request& request, ProtocolError* error) {
     if (!instance_.empty()) return Refuse(error, "hello-again", "this connection said hello already");
-    bool speaks = false;
-    for (int v : request.versions) speaks = speaks || v == kProtocolVersion;
-    if (!speaks) return Refuse(error, "version", "the bridge speaks protocol version 1 only");
+    if (!SpeaksOurVersion(request, error)) return Answer(FormatError(*error));
     timer_.cancel();
     queue_.RequestTaken();
     bool posted = false;
@@ -234,9 +232,7 @@ class SocketSession : public Outbox, public Closable, public std::enable_shared_
       posted = context_.backend.Adopt(instance_, request.token, origin_, outbox);
     } else {
       instance_ = context_.NewInstanceId();
-      const int width = request.width > 0 ? request.width : 640;
-      const int height = request.height > 0 ? request.height : 480;
-      posted = context_.backend.Open(instance_, origin_, width, height, outbox);
+      posted = context_.backend.Open(instance_, origin_, request.width, request.height, outbox);
     }
     if (!posted) Push(ErrorText("no-instance", "the bridge is shutting down"), true);
   }
@@ -436,17 +432,11 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
     };
     bool posted = false;
     if (call.request.kind == RequestKind::Hello) {
-      bool speaks = false;
-      for (int v : call.request.versions) speaks = speaks || v == kProtocolVersion;
-      if (!speaks) {
-        error.code = "version";
-        error.message = "the bridge speaks protocol version 1 only";
+      if (!SpeaksOurVersion(call.request, &error))
         return Respond(http::status::ok, FormatSyncAnswer({}, FormatError(error)), true, false);
-      }
       const std::string id = context_.NewInstanceId();
-      const int width = call.request.width > 0 ? call.request.width : 640;
-      const int height = call.request.height > 0 ? call.request.height : 480;
-      posted = context_.backend.OpenSync(id, verdict_.origin, width, height, std::move(answered));
+      posted = context_.backend.OpenSync(id, verdict_.origin, call.request.width, call.request.height,
+                                         std::move(answered));
       if (posted) AwaitAdoption(id);
     } else {
       posted = context_.backend.RunSync(std::move(call), verdict_.origin, std::move(answered));
