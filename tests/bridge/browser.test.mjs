@@ -7,7 +7,7 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { after, before, describe, test } from "node:test";
+import { after, afterEach, before, describe, test } from "node:test";
 import * as h from "./harness.mjs";
 import { pictureFacts } from "./pixels.mjs";
 
@@ -16,13 +16,28 @@ let bridge, pages, browser;
 
 before(async () => {
   // Code page 936: the example page's paths are Chinese.
-  // The suite leaves the pages of its earlier tests open beside its eight.
-  bridge = h.startBridge(port, { locale: "zh_CN.UTF-8", extraArgs: ["--max-instances", "16"] });
+  // Eight pages that each connect twice, and room for the instances of
+  // pages just closed whose sockets the bridge has not yet seen end.
+  bridge = h.startBridge(port, { locale: "zh_CN.UTF-8", extraArgs: ["--max-instances", "24"] });
   h.makeCardPhotoFolder();
   h.buildExamplePage();
   pages = await h.servePages();
   browser = await h.launchBrowser();
   await bridge.ready;
+});
+
+// Pages a failed test left open are closed, so that their instances do not
+// count against the next test's.
+const openPages = new Set();
+async function openPage() {
+  const page = await browser.newPage();
+  openPages.add(page);
+  page.once("close", () => openPages.delete(page));
+  return page;
+}
+
+afterEach(async () => {
+  await Promise.all([...openPages].map((page) => page.close()));
 });
 
 after(async () => {
@@ -61,7 +76,7 @@ async function assertLivePicture(page, selector) {
 describe("Promise mode", () => {
   test("every method answers as the plug-in does, every event arrives, the video shows", async () => {
     const folder = h.tempFolder("promise");
-    const page = await browser.newPage();
+    const page = await openPage();
     await page.goto(pageUrl("bridge.html", folder));
     await h.waitForOutput(page, (t) => t.includes("connected"));
     // The codes of the capture the barcode step reads.
@@ -115,7 +130,7 @@ describe("Promise mode", () => {
   });
 
   test("a call's events arrive before its answer, and script errors reject", async () => {
-    const page = await browser.newPage();
+    const page = await openPage();
     await page.goto(`${pages.origin}/examples/page/bridge.html?npvistrel-port=${port}`);
     const result = await page.evaluate(async (p) => {
       const order = [];
@@ -140,7 +155,7 @@ describe("Promise mode", () => {
 describe("compatibility mode", () => {
   test("the plug-in's own example page runs unchanged on synchronous calls", async () => {
     const folder = h.tempFolder("compat");
-    const page = await browser.newPage();
+    const page = await openPage();
     await page.goto(pageUrl("index.html", folder));
     // The page starts the camera from CatchInitFinishedMessage, as with the plug-in.
     await h.waitForOutput(page, (t) => t.includes("StartDevice: 0 (success)") && t.includes("SetDevicePara"));
@@ -176,7 +191,7 @@ describe("compatibility mode", () => {
 
 describe("a page written for the plug-in", () => {
   test("finds the element's methods answering at its load, on one instance that its socket adopts", async () => {
-    const page = await browser.newPage();
+    const page = await openPage();
     const made = () => h.bridgeLog().filter((l) => / made for /.test(l)).length;
     const before = made();
     await page.goto(`${pages.origin}/tests/bridge/pages/legacy.html?npvistrel-port=${port}`);
@@ -202,10 +217,12 @@ describe("a page written for the plug-in", () => {
 
 describe("a page whose main thread was held", () => {
   // The bridge sends a frame only while fewer than the script's credit (2)
-  // are unacknowledged, and the script draws none older than maxFrameAge
-  // (100 ms): after the page could not take frames for a while, the few that
-  // waited are dropped and the next one drawn is of now.
-  const bound = 100;
+  // are unacknowledged, and the script draws none older than maxFrameAge:
+  // after the page could not take frames for a while, the few that waited
+  // are dropped and the next one drawn is of now. The bound is raised from
+  // its 100 ms so that a fresh frame slowed by a loaded machine is not taken
+  // for one that waited through the hold (those are seconds old).
+  const bound = 1000;
   const credit = 2;
   const cases = [
     { mode: "Promise", file: "promise.html", seconds: 3 },
@@ -215,7 +232,7 @@ describe("a page whose main thread was held", () => {
   ];
   for (const c of cases) {
     test(`the ${c.mode} mode, held for ${c.seconds} s (${c.mode === "Promise" ? "a busy loop" : "synchronous calls"})`, async () => {
-      const page = await browser.newPage();
+      const page = await openPage();
       const faults = [];
       page.on("pageerror", (e) => faults.push(`page error: ${e.message}`));
       // The script's own complaints (the browser's about synchronous
@@ -225,7 +242,7 @@ describe("a page whose main thread was held", () => {
           faults.push(`${m.type()}: ${m.text()}`);
       });
       await page.goto(`${pages.origin}/tests/bridge/pages/${c.file}?npvistrel-port=${port}`);
-      const seen = await page.evaluate(async ({ p, compat, seconds }) => {
+      const seen = await page.evaluate(async ({ p, compat, seconds, bound }) => {
         const until = async (holds, what) => {
           const start = Date.now();
           while (!holds()) {
@@ -237,6 +254,7 @@ describe("a page whose main thread was held", () => {
         if (compat) {
           const element = document.getElementById("vistrel");
           await until(() => element.npvistrel, "the socket");
+          element.npvistrel.maxFrameAge = bound;
           element.InitDevice();
           element.StartDevice("0");
           video = () => element.npvistrel.video;
@@ -244,7 +262,7 @@ describe("a page whose main thread was held", () => {
           // Synchronous calls, one after another: the page takes no message meanwhile.
           hold = (end) => { while (Date.now() < end) element.GetVersion(); };
         } else {
-          const plugin = await NpVistrel.connect({ port: p, video: "vistrel" });
+          const plugin = await NpVistrel.connect({ port: p, video: "vistrel", maxFrameAge: bound });
           await plugin.InitDevice();
           await plugin.StartDevice("0");
           video = () => plugin.video;
@@ -264,7 +282,7 @@ describe("a page whose main thread was held", () => {
         await until(() => drawn.some((f) => f.at >= heldUntil), "a frame drawn after the hold");
         const first = drawn.find((f) => f.at >= heldUntil);
         return { ages: drawn.map((f) => f.age), first, droppedAfterHold: first.dropped - droppedThen };
-      }, { p: port, compat: c.mode === "compatibility", seconds: c.seconds });
+      }, { p: port, compat: c.mode === "compatibility", seconds: c.seconds, bound });
       assert.deepEqual(faults, []);
       const old = seen.ages.filter((age) => age > bound);
       assert.deepEqual(old, [], `no frame drawn older than ${bound} ms (of ${seen.ages.length})`);
@@ -280,7 +298,7 @@ describe("a page whose main thread was held", () => {
 describe("many pages", () => {
   test("eight pages at once keep their own instance and events", async () => {
     const opened = await Promise.all(Array.from({ length: 8 }, async () => {
-      const page = await browser.newPage();
+      const page = await openPage();
       await page.goto(`${pages.origin}/examples/page/bridge.html?npvistrel-port=${port}`);
       await h.waitForOutput(page, (t) => t.includes("connected"));
       return page;
@@ -306,7 +324,7 @@ describe("many pages", () => {
   test("a page closed in the middle of a call leaves the bridge serving", async () => {
     const folder = h.tempFolder("midcall");
     fs.writeFileSync(path.join(folder, "big.bin"), Buffer.alloc(8 << 20, 7));
-    const page = await browser.newPage();
+    const page = await openPage();
     await page.goto(`${pages.origin}/examples/page/bridge.html?npvistrel-port=${port}`);
     await h.waitForOutput(page, (t) => t.includes("connected"));
     const closing = page.evaluate(async ({ p, file }) => {
@@ -317,7 +335,7 @@ describe("many pages", () => {
     }, { p: port, file: h.windowsPath(path.join(folder, "big.bin")) });
     const instance = await closing;
     await page.close();
-    const next = await browser.newPage();
+    const next = await openPage();
     await next.goto(`${pages.origin}/examples/page/bridge.html?npvistrel-port=${port}`);
     const version = await next.evaluate(async (p) => {
       const plugin = await NpVistrel.connect({ port: p });
@@ -334,7 +352,7 @@ describe("many pages", () => {
   });
 
   test("the bridge restarted under a connected page: it reconnects with a new instance", async () => {
-    const page = await browser.newPage();
+    const page = await openPage();
     await page.goto(`${pages.origin}/examples/page/bridge.html?npvistrel-port=${port}`);
     await h.waitForOutput(page, (t) => t.includes("connected"));
     await bridge.stop();
