@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bridge/BridgeLog.h"
-#include "bridge/BridgeSettings.h"
+#include "bridge/BridgeArguments.h"
 #include "bridge/Instances.h"
 #include "bridge/PluginBackend.h"
 #include "bridge/PluginProcess.h"
@@ -44,8 +44,7 @@ void Tell(const std::string& text, bool problem) {
 class SingleInstance {
  public:
   explicit SingleInstance(uint16_t port) {
-    const std::wstring name = L"Local\\npVistrelBridge." + std::to_wstring(port);
-    mutex_ = CreateMutexW(nullptr, TRUE, name.c_str());
+    mutex_ = CreateMutexW(nullptr, TRUE, policy::BridgeMutexName(port).c_str());
     first_ = mutex_ != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
   }
   ~SingleInstance() {
@@ -63,8 +62,8 @@ class SingleInstance {
 
 int Run() {
   bridge::BridgeOptions defaults;
-  defaults.port = bridge::ReadRegistryPort();
-  defaults.maxInstances = bridge::ReadRegistryMaxInstances();
+  defaults.port = policy::ReadBridgePort();
+  defaults.maxInstances = policy::ReadBridgeMaxInstances();
   bridge::BridgeOptions options;
   std::string error;
   if (!bridge::ParseBridgeArguments(host::ProgramArguments(), defaults, &options, &error)) {

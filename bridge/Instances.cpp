@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "tools/console/SimulatorControls.h"
+#include "host/SimulatorControls.h"
 
 namespace bridge {
 
@@ -219,7 +219,7 @@ void Instances::Run(const std::string& instanceId, const Request& request,
   if (request.kind == RequestKind::Simulate) {
     // As the console's :button, :face and :liveness: the virtual camera's
     // controls, found in the loaded SDK; the vendor's SDK has none.
-    console::SimulatorControls controls;
+    host::SimulatorControls controls;
     std::string error;
     const bool done = request.simulated == "button" ? controls.PressButton(request.simulatedCode, &error)
                       : request.simulated == "face" ? controls.PresentFace(request.simulatedPath, &error)

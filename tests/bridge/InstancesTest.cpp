@@ -14,7 +14,7 @@
 #include "bridge/PageInstance.h"
 #include "bridge/PluginProcess.h"
 #include "bridge/Protocol.h"
-#include "tools/console/SimulatorControls.h"
+#include "host/SimulatorControls.h"
 
 namespace bridge {
 namespace {
@@ -192,7 +192,7 @@ TEST_F(BridgeInstances, ASynchronousHelloIsTakenOverByItsOwnSocketOnly) {
       EXPECT_EQ(json::parse(instances.RunSync(call, origin))["answer"]["value"]["value"], 0) << request;
     }
     // An event raised meanwhile waits for the socket.
-    console::SimulatorControls controls;
+    host::SimulatorControls controls;
     std::string error;
     ASSERT_TRUE(controls.PressButton(7, &error)) << error;
 

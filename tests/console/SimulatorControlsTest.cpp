@@ -8,13 +8,13 @@
 
 #include "tests/console/ConsoleRun.h"
 #include "tests/util/TempFolder.h"
-#include "tools/console/SimulatorControls.h"
+#include "host/SimulatorControls.h"
 
 namespace {
 
 // Every request fails with a message that contains `reason`.
 void ExpectEveryRequestRefused(const char* reason) {
-  const console::SimulatorControls simulator;
+  const host::SimulatorControls simulator;
   std::string error;
   EXPECT_FALSE(simulator.PressButton(3, &error));
   EXPECT_NE(error.find(reason), std::string::npos) << error;

@@ -17,7 +17,7 @@
 #include "tools/console/ConsoleCommand.h"
 #include "tools/console/OperationLogReader.h"
 #include "tools/console/PluginSession.h"
-#include "tools/console/SimulatorControls.h"
+#include "host/SimulatorControls.h"
 
 namespace console {
 
@@ -53,7 +53,7 @@ class ConsoleSession {
   const OperationLogReader& log_;
   LineWriter writeLine_;
   DoctorRunner doctor_;
-  SimulatorControls simulator_;
+  host::SimulatorControls simulator_;
   size_t lineNumber_ = 0;
   size_t failedLines_ = 0;
 };

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "bridge/BridgeSettings.h"
+#include "policy/BridgeSettings.h"
 #include "policy/RegistryValues.h"
 #include "tools/doctor/FileFacts.h"
 
@@ -19,12 +19,11 @@ namespace doctor {
 namespace {
 
 const wchar_t kBridgeProgram[] = L"npvistrel-bridge.exe";
-const wchar_t kPortValue[] = L"BridgePort";
 const wchar_t kRunKey[] = L"Microsoft\\Windows\\CurrentVersion\\Run";
 const wchar_t kRunValue[] = L"npVistrelBridge";
 
 struct Port {
-  uint16_t number = bridge::kDefaultPort;
+  uint16_t number = policy::kDefaultBridgePort;
   std::string source;   // where the number comes from
   std::string problem;  // a BridgePort that could not be used
 };
@@ -53,7 +52,7 @@ Port ReadPort(const policy::SiteLockPolicy& policy) {
   if (key.Open(hive, path) != policy::KeyOpen::kOpened) return port;
   DWORD value = 0;
   const std::string where = Utf8(policy.sourceKey) + "\\BridgePort";
-  switch (key.Dword(kPortValue, &value)) {
+  switch (key.Dword(policy::kBridgePortValue, &value)) {
     case policy::ValueRead::kRead:
       if (value >= 1 && value <= 65535) {
         port.number = static_cast<uint16_t>(value);
@@ -72,7 +71,7 @@ Port ReadPort(const policy::SiteLockPolicy& policy) {
 }
 
 bool BridgeRuns(uint16_t port) {
-  const HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, BridgeMutexName(port).c_str());
+  const HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, policy::BridgeMutexName(port).c_str());
   if (mutex == nullptr) return false;
   CloseHandle(mutex);
   return true;
@@ -163,7 +162,7 @@ void CheckRunning(FindingList& findings, const Port& port) {
   const std::string number = std::to_string(port.number);
   if (BridgeRuns(port.number)) {
     findings.Ok("running", "yes, on port " + number + " (it holds " +
-                               Utf8(BridgeMutexName(port.number)) + ")");
+                               Utf8(policy::BridgeMutexName(port.number)) + ")");
     return;
   }
   findings.Warning("running",
@@ -226,10 +225,6 @@ void CheckAutostart(FindingList& findings, const std::wstring& pluginFolder,
 }
 
 }  // namespace
-
-std::wstring BridgeMutexName(uint16_t port) {
-  return L"Local\\npVistrelBridge." + std::to_wstring(port);
-}
 
 void CheckBridge(const policy::SiteLockPolicy& policy, const std::wstring& pluginFolder,
                  const std::vector<RegistryPlace>& places, std::vector<Finding>& all) {

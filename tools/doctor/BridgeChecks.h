@@ -18,7 +18,4 @@ namespace doctor {
 void CheckBridge(const policy::SiteLockPolicy& policy, const std::wstring& pluginFolder,
                  const std::vector<RegistryPlace>& places, std::vector<Finding>& findings);
 
-// The name of the mutex a running bridge holds for its port.
-std::wstring BridgeMutexName(uint16_t port);
-
 }  // namespace doctor

@@ -1,11 +1,11 @@
-#include "tools/console/SimulatorControls.h"
+#include "host/SimulatorControls.h"
 
 #include <windows.h>
 
 #include "host/TextUtf8.h"
 #include "simulator/SimulatorControl.h"
 
-namespace console {
+namespace host {
 namespace {
 
 const wchar_t kSdkModule[] = L"QelCameraInterface.dll";
@@ -45,7 +45,7 @@ bool SimulatorControls::PressButton(int code, std::string* error) const {
 bool SimulatorControls::PresentFace(const std::string& utf8Path, std::string* error) const {
   auto* present = FindControl<decltype(QelSim_PresentFace)>("QelSim_PresentFace", error);
   if (present == nullptr) return false;
-  if (present(host::Utf8ToWide(utf8Path).c_str())) return true;
+  if (present(Utf8ToWide(utf8Path).c_str())) return true;
   *error = kNoVideoWindow;
   return false;
 }
@@ -58,4 +58,4 @@ bool SimulatorControls::SendLivingResult(int outcome, std::string* error) const 
   return false;
 }
 
-}  // namespace console
+}  // namespace host

@@ -1,12 +1,13 @@
 // The camera simulator's control functions, found at run time in the
-// QelCameraInterface.dll that the plug-in loaded. The vendor's DLL of that
-// name has none of them: then every request says so, and nothing else in
-// the console depends on which SDK is there.
+// QelCameraInterface.dll that the plug-in loaded (by the console, the bridge
+// and the tests). The vendor's DLL of that name has none of them: then every
+// request says so, and nothing else in those programs depends on which SDK
+// is there.
 #pragma once
 
 #include <string>
 
-namespace console {
+namespace host {
 
 class SimulatorControls {
  public:
@@ -17,4 +18,4 @@ class SimulatorControls {
   bool SendLivingResult(int outcome, std::string* error) const;
 };
 
-}  // namespace console
+}  // namespace host

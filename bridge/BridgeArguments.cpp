@@ -1,41 +1,9 @@
-#include "bridge/BridgeSettings.h"
-
-#include <windows.h>
+#include "bridge/BridgeArguments.h"
 
 #include "host/TextUtf8.h"
-#include "policy/SiteLock.h"
 
 namespace bridge {
-
-const wchar_t kBridgePortValue[] = L"BridgePort";
-const wchar_t kBridgeMaxInstancesValue[] = L"BridgeMaxInstances";
-
 namespace {
-
-// A REG_DWORD from low to high of the first npVistrel key that exists, else
-// `fallback`.
-DWORD ReadRegistryNumber(const wchar_t* name, DWORD low, DWORD high, DWORD fallback) {
-  // The same keys, in the same order, as the site-lock policy's.
-  const struct {
-    HKEY hive;
-    const wchar_t* path;
-  } keys[] = {{HKEY_LOCAL_MACHINE, policy::kGroupPolicyKey},
-              {HKEY_LOCAL_MACHINE, policy::kSettingsKey},
-              {HKEY_CURRENT_USER, policy::kSettingsKey}};
-  for (const auto& k : keys) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(k.hive, k.path, 0, KEY_READ | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
-      continue;
-    // The first key that exists decides, whether or not it has the value.
-    DWORD value = 0, type = 0, size = sizeof(value);
-    const LONG status =
-        RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    if (status == ERROR_SUCCESS && type == REG_DWORD && value >= low && value <= high) return value;
-    return fallback;
-  }
-  return fallback;
-}
 
 // A whole number from low to high, or false.
 bool ParseNumber(const std::wstring& text, unsigned long low, unsigned long high, unsigned long* value) {
@@ -46,14 +14,6 @@ bool ParseNumber(const std::wstring& text, unsigned long low, unsigned long high
 }
 
 }  // namespace
-
-uint16_t ReadRegistryPort() {
-  return static_cast<uint16_t>(ReadRegistryNumber(kBridgePortValue, 1, 65535, kDefaultPort));
-}
-
-unsigned ReadRegistryMaxInstances() {
-  return ReadRegistryNumber(kBridgeMaxInstancesValue, 1, kLargestMaxInstances, kDefaultMaxInstances);
-}
 
 bool ParseBridgeArguments(const std::vector<std::wstring>& args, const BridgeOptions& defaults,
                           BridgeOptions* options, std::string* error) {
@@ -78,8 +38,8 @@ bool ParseBridgeArguments(const std::vector<std::wstring>& args, const BridgeOpt
         }
         options->port = static_cast<uint16_t>(number);
       } else {
-        if (!ParseNumber(value, 1, kLargestMaxInstances, &number)) {
-          *error = "--max-instances needs a number from 1 to " + std::to_string(kLargestMaxInstances) +
+        if (!ParseNumber(value, 1, policy::kLargestMaxInstances, &number)) {
+          *error = "--max-instances needs a number from 1 to " + std::to_string(policy::kLargestMaxInstances) +
                    ", not \"" + host::WideToUtf8(value) + "\"";
           return false;
         }
