@@ -223,7 +223,10 @@ void Instances::Run(const std::string& instanceId, const Request& request,
     std::string error;
     const bool done = request.simulated == "button" ? controls.PressButton(request.simulatedCode, &error)
                       : request.simulated == "face" ? controls.PresentFace(request.simulatedPath, &error)
-                      : controls.SendLivingResult(request.simulatedCode, &error);
+                      : request.simulated == "liveness"
+                          ? controls.SendLivingResult(request.simulatedCode, &error)
+                          : controls.ArmFault(request.simulatedPath, request.simulated == "hang",
+                                              request.simulatedCode, &error);
     if (done) outbox->SendAnswer(FormatResult(request.id, Value::Undefined()));
     else outbox->SendAnswer(FormatError(Refusal("no-simulator", error, &request)));
     return;

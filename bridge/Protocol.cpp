@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -266,7 +267,21 @@ class Parse {
       const auto button = message.find("button");
       const auto face = message.find("face");
       const auto liveness = message.find("liveness");
-      if (button != message.end() && button->is_number_integer()) {
+      const auto fault = message.find("fault");
+      if (fault != message.end()) {
+        // A fault armed in the virtual camera, to see what survives it.
+        const auto operation = message.find("operation");
+        const auto call = message.find("call");
+        if (!fault->is_string() || (*fault != "crash" && *fault != "hang") || operation == message.end() ||
+            !operation->is_string() || (call != message.end() && (!call->is_number_integer() ||
+                                                                  call->get<int64_t>() < 1 ||
+                                                                  call->get<int64_t>() > INT32_MAX)))
+          return Fail("bad-field", "a fault is \"fault\": \"crash\" or \"hang\", \"operation\": a Qel_ name "
+                                   "and \"call\": 1 or more (1, the next call, by default)");
+        request->simulated = fault->get<std::string>();
+        request->simulatedPath = operation->get<std::string>();
+        request->simulatedCode = call == message.end() ? 1 : static_cast<int32_t>(call->get<int64_t>());
+      } else if (button != message.end() && button->is_number_integer()) {
         request->simulated = "button";
         request->simulatedCode = static_cast<int32_t>(button->get<int64_t>());
       } else if (liveness != message.end() && liveness->is_number_integer()) {
@@ -276,7 +291,8 @@ class Parse {
         request->simulated = "face";
         request->simulatedPath = face->get<std::string>();
       } else {
-        return Fail("bad-field", "simulate needs \"button\" or \"liveness\" (a number) or \"face\" (a path)");
+        return Fail("bad-field",
+                    "simulate needs \"button\" or \"liveness\" (a number), \"face\" (a path) or \"fault\"");
       }
       return true;
     }

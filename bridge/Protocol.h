@@ -63,8 +63,9 @@ struct Request {
   bool video = false;             // Watch
   int credit = 0;                 // Watch: frames unacknowledged at most (0: no acknowledgements)
   uint32_t sequence = 0;          // Drawn
-  // Simulate: one of a button code, a face image's path, a liveness outcome.
-  std::string simulated;          // "button", "face" or "liveness"
+  // Simulate: one of a button code, a face image's path, a liveness outcome,
+  // a fault (the operation in simulatedPath, its call in simulatedCode).
+  std::string simulated;          // "button", "face", "liveness", "crash" or "hang"
   int32_t simulatedCode = 0;
   std::string simulatedPath;
 };

@@ -58,4 +58,13 @@ bool SimulatorControls::SendLivingResult(int outcome, std::string* error) const 
   return false;
 }
 
+bool SimulatorControls::ArmFault(const std::string& operation, bool hang, int call,
+                                 std::string* error) const {
+  auto* arm = FindControl<decltype(QelSim_SetFault)>("QelSim_SetFault", error);
+  if (arm == nullptr) return false;
+  if (arm(operation.c_str(), hang ? kQelSimHang : kQelSimCrash, call)) return true;
+  *error = "the camera SDK has no operation \"" + operation + "\" (names are Qel_ and case-sensitive)";
+  return false;
+}
+
 }  // namespace host

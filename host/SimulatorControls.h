@@ -16,6 +16,9 @@ class SimulatorControls {
   bool PressButton(int code, std::string* error) const;
   bool PresentFace(const std::string& utf8Path, std::string* error) const;
   bool SendLivingResult(int outcome, std::string* error) const;
+  // The operation's call-th call from now crashes the process (or, with
+  // hang, never returns); false also for an operation the SDK lacks.
+  bool ArmFault(const std::string& operation, bool hang, int call, std::string* error) const;
 };
 
 }  // namespace host

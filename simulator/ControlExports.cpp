@@ -129,6 +129,22 @@ void __cdecl QelSim_SetSimilarity(int similarity) {
   });
 }
 
+bool __cdecl QelSim_SetFault(const char* operation, int fault, int call) {
+  QelOperation found;
+  if (operation == nullptr || !FindOperation(operation, &found)) return false;
+  if ((fault != kQelSimNoFault && fault != kQelSimCrash && fault != kQelSimHang) ||
+      (fault != kQelSimNoFault && call < 1)) {
+    return false;
+  }
+  const FaultKind kind = fault == kQelSimCrash ? FaultKind::kCrash
+                         : fault == kQelSimHang ? FaultKind::kHang
+                                                : FaultKind::kNone;
+  return RunNoThrow(false, [&] {
+    LockedSimulator()->faults.Arm(found, kind, call);
+    return true;
+  });
+}
+
 void __cdecl QelSim_SetMisbehaviour(int flags) {
   RunNoThrow([&] { LockedSimulator()->data.misbehaviour = flags; });
 }

@@ -19,10 +19,17 @@ struct InjectedFailure {
   bool once;
 };
 
+struct ArmedFault {
+  QelOperation operation;
+  FaultKind kind;
+  int call;
+};
+
 // What a file makes of the defaults.
 struct Scenario {
   SimulatedData data;
   std::vector<InjectedFailure> failures;
+  std::vector<ArmedFault> faults;
 };
 
 struct CardKey {
@@ -132,7 +139,7 @@ class Parser {
       if (line.back() != L']') return Fault(L"a section name ends with ]");
       section_ = Lower(Trim(line.substr(1, line.size() - 2)));
       const wchar_t* const known[] = {L"device",   L"card",   L"barcodes", L"face",
-                                      L"liveness", L"finger", L"failures"};
+                                      L"liveness", L"finger", L"failures", L"faults"};
       for (const wchar_t* name : known) {
         if (section_ == name) return true;
       }
@@ -149,6 +156,7 @@ class Parser {
     const std::wstring key = Trim(line.substr(0, equals));
     const std::wstring value = Trim(line.substr(equals + 1));
     if (section_ == L"failures") return ParseFailure(key, value);
+    if (section_ == L"faults") return ParseFault(key, value);
     return ParseSetting(Lower(key), value);
   }
 
@@ -223,14 +231,35 @@ class Parser {
   // "Qel_CaptureImage = 1019 once": the operation fails with the code
   // (kQelSimInjectedFailure when none is given), on its next call only or
   // on every call ("always", the default).
-  bool ParseFailure(const std::wstring& key, const std::wstring& value) {
+  bool ParseOperation(const std::wstring& key, QelOperation* operation) {
     std::string name;
     for (wchar_t c : key) {
-      if (c > 127) return Fault(L"unknown operation");
+      if (c > 127) return false;
       name += static_cast<char>(c);
     }
+    return FindOperation(name.c_str(), operation);
+  }
+
+  // "crash" or "hang", then the call it comes on (1, the next, by default).
+  bool ParseFault(const std::wstring& key, const std::wstring& value) {
+    ArmedFault fault;
+    if (!ParseOperation(key, &fault.operation)) return Fault(L"unknown operation");
+    const std::size_t blank = value.find_first_of(L" \t");
+    const std::wstring kind = Lower(value.substr(0, blank));
+    const std::wstring call = blank == std::wstring::npos ? L"1" : Trim(value.substr(blank));
+    long long number = 0;
+    fault.kind = kind == L"crash" ? FaultKind::kCrash : kind == L"hang" ? FaultKind::kHang : FaultKind::kNone;
+    if (fault.kind == FaultKind::kNone || !ParseInt(call, 1, 1000000000, &number)) {
+      return Fault(L"a fault is crash or hang, then the call it comes on (1 or more)");
+    }
+    fault.call = static_cast<int>(number);
+    scenario_.faults.push_back(fault);
+    return true;
+  }
+
+  bool ParseFailure(const std::wstring& key, const std::wstring& value) {
     InjectedFailure failure;
-    if (!FindOperation(name.c_str(), &failure.operation)) return Fault(L"unknown operation");
+    if (!ParseOperation(key, &failure.operation)) return Fault(L"unknown operation");
     const std::size_t blank = value.find_first_of(L" \t");
     std::wstring codeText = value.substr(0, blank);
     std::wstring when = blank == std::wstring::npos ? L"" : Lower(Trim(value.substr(blank)));
@@ -273,6 +302,8 @@ bool LoadScenario(Simulator& simulator, const wchar_t* path) {
     return false;
   }
   simulator.results.Reset();
+  simulator.faults.Reset();
+  for (const ArmedFault& fault : scenario.faults) simulator.faults.Arm(fault.operation, fault.kind, fault.call);
   simulator.data = std::move(scenario.data);
   for (const InjectedFailure& failure : scenario.failures) {
     const ForcedResult result{true, 0, failure.code};

@@ -34,6 +34,7 @@ void Simulator::Reset() {
   StopCamera();
   DropStoppedVideo();
   results.Reset();
+  faults.Reset();
   data = SimulatedData{};
   device = DeviceState{};
   journal.Clear();
@@ -60,6 +61,7 @@ void Simulator::DropStoppedVideo() {
 
 ForcedResult Simulator::Call(QelOperation operation, const JournalArguments& arguments) {
   journal.Append(OperationName(operation), arguments);
+  Misbehave(faults.Count(operation));
   return results.Take(operation);
 }
 

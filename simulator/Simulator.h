@@ -20,6 +20,7 @@
 #include "simulator/CameraSettings.h"
 #include "simulator/FingerData.h"
 #include "simulator/Journal.h"
+#include "simulator/OperationFaults.h"
 #include "simulator/OperationResults.h"
 #include "simulator/Recorder.h"
 
@@ -96,6 +97,7 @@ class Simulator {
   bool TextsUnterminated() const;
 
   OperationResults results;
+  OperationFaults faults;
   SimulatedData data;
   DeviceState device;
   Journal journal;

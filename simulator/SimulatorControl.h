@@ -140,6 +140,19 @@ QELSIM_API void __cdecl QelSim_SetSimilarity(int similarity);
 // A combination of QelSimMisbehaviour flags.
 QELSIM_API void __cdecl QelSim_SetMisbehaviour(int flags);
 
+// What a faulty SDK does to its caller, for QelSim_SetFault.
+enum QelSimFault : int {
+  kQelSimNoFault = 0,
+  kQelSimCrash = 1,  // an access violation (0xC0000005) inside the call
+  kQelSimHang = 2,   // the call never returns
+};
+// The operation's call-th call from now (1: the next) does what fault says;
+// kQelSimNoFault disarms it. One fault per operation: a later one replaces
+// it. false: no such int operation, an unknown fault or a call below 1.
+// Faults go with QelSim_Reset and a scenario's loading (whose [faults]
+// section arms its own).
+QELSIM_API bool __cdecl QelSim_SetFault(const char* operation, int fault, int call);
+
 // A scenario file (format in README.md): the defaults are restored and the
 // file's settings applied on top; the journal and a started device stay.
 // false: the file cannot be read or has an error; nothing changes then, and

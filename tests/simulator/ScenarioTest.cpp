@@ -125,6 +125,9 @@ TEST_F(Scenario, AFileWithAnErrorChangesNothingAndNamesTheLine) {
       {"[failures]\nQel_Bogus = 5\n", L"line 2"},
       {"[failures]\nQel_InitDevice = 0\n", L"line 2"},
       {"[failures]\nQel_InitDevice = 5 twice\n", L"line 2"},
+      {"[faults]\nQel_Bogus = crash\n", L"line 2"},
+      {"[faults]\nQel_InitDevice = explode 3\n", L"line 2"},
+      {"[faults]\nQel_InitDevice = hang 0\n", L"line 2"},
       {"[card]\nphoto = none.jpg\n", L"line 2"},
       {"[face\n", L"line 1"},
   };
