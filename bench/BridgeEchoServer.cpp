@@ -8,16 +8,25 @@
 // nothing done on the way: posted to a window thread of the bridge's own
 // kind (bridge::WindowThread) and from there posted back to the network
 // thread. It shows what the bridge's two hand-overs cost by themselves.
+// A text that begins "processhop " goes to a second process of this
+// program and back, over an overlapped named pipe served by the network
+// thread's own io_context (no thread between): what a call would pay on
+// top of the rest if the plug-in lived in a process apart from the socket.
 //   bench_bridge_echo.exe --port N
 // Prints "listening on 127.0.0.1:N" once it accepts connections.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <array>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <windows.h>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -36,6 +45,111 @@ using tcp = asio::ip::tcp;
 
 const char kBlobRequest[] = "blob ";
 const char kHandOverRequest[] = "handover ";
+const char kProcessHopRequest[] = "processhop ";
+
+// The echo process at the far end of the pipe: length-prefixed messages
+// read and written back as they came, until the pipe breaks.
+int RunPipeEcho(const wchar_t* pipeName) {
+  const HANDLE pipe = CreateFileW(pipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (pipe == INVALID_HANDLE_VALUE) return 3;
+  std::string message;
+  for (;;) {
+    uint32_t length = 0;
+    DWORD done = 0;
+    if (!ReadFile(pipe, &length, sizeof length, &done, nullptr) || done != sizeof length) return 0;
+    message.resize(length);
+    for (DWORD got = 0; got < length; got += done)
+      if (!ReadFile(pipe, &message[got], length - got, &done, nullptr) || done == 0) return 0;
+    if (!WriteFile(pipe, &length, sizeof length, &done, nullptr) ||
+        !WriteFile(pipe, message.data(), length, &done, nullptr))
+      return 0;
+  }
+}
+
+// The pipe to the echo process, on the network thread: one message at a
+// time there and back, the others waiting in order.
+class ProcessHop {
+ public:
+  explicit ProcessHop(asio::io_context& io) : pipe_(io) {}
+
+  bool Start(std::string* error) {
+    const std::wstring name = L"\\\\.\\pipe\\npvistrel-bench-hop-" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                                           PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT |
+                                               PIPE_REJECT_REMOTE_CLIENTS, 1, 1 << 16, 1 << 16, 0, nullptr);
+    if (server == INVALID_HANDLE_VALUE) return Fail("no pipe", error);
+    wchar_t program[MAX_PATH];
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(program) + L"\" --pipe-echo " + name;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+      return Fail("the echo process did not start", error);
+    CloseHandle(process.hThread);
+    child_ = process.hProcess;
+    OVERLAPPED connecting{};
+    connecting.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!ConnectNamedPipe(server, &connecting) && GetLastError() == ERROR_IO_PENDING) {
+      DWORD ignored = 0;
+      GetOverlappedResult(server, &connecting, &ignored, TRUE);
+    }
+    CloseHandle(connecting.hEvent);
+    boost::system::error_code ec;
+    pipe_.assign(server, ec);
+    return !ec || Fail("the pipe cannot be served: " + ec.message(), error);
+  }
+
+  ~ProcessHop() {
+    if (child_ != nullptr) {
+      TerminateProcess(child_, 0);
+      CloseHandle(child_);
+    }
+  }
+
+  // done(echo) on the network thread once the text came back.
+  void Send(std::string text, std::function<void(std::string)> done) {
+    waiting_.push_back({std::move(text), std::move(done)});
+    if (waiting_.size() == 1) Next();
+  }
+
+ private:
+  static bool Fail(const std::string& why, std::string* error) {
+    *error = why;
+    return false;
+  }
+
+  void Next() {
+    if (waiting_.empty()) return;
+    Trip& trip = waiting_.front();
+    length_ = static_cast<uint32_t>(trip.text.size());
+    const std::array<asio::const_buffer, 2> out{asio::buffer(&length_, sizeof length_), asio::buffer(trip.text)};
+    asio::async_write(pipe_, out, [this](boost::system::error_code ec, size_t) {
+      if (ec) return;
+      asio::async_read(pipe_, asio::buffer(&length_, sizeof length_), [this](boost::system::error_code ec, size_t) {
+        if (ec) return;
+        reply_.resize(length_);
+        asio::async_read(pipe_, asio::buffer(reply_), [this](boost::system::error_code ec, size_t) {
+          if (ec) return;
+          Trip trip = std::move(waiting_.front());
+          waiting_.pop_front();
+          trip.done(std::move(reply_));
+          Next();
+        });
+      });
+    });
+  }
+
+  struct Trip {
+    std::string text;
+    std::function<void(std::string)> done;
+  };
+  asio::windows::stream_handle pipe_;
+  HANDLE child_ = nullptr;
+  std::deque<Trip> waiting_;
+  uint32_t length_ = 0;
+  std::string reply_;
+};
 
 // The blobs asked for so far, by size: the first request of a size makes
 // it, later ones are sent at once.
@@ -62,8 +176,8 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 class EchoSession : public std::enable_shared_from_this<EchoSession> {
  public:
-  EchoSession(tcp::socket socket, bridge::WindowThread& thread)
-      : ws_(std::move(socket)), thread_(thread) {}
+  EchoSession(tcp::socket socket, bridge::WindowThread& thread, ProcessHop& hop)
+      : ws_(std::move(socket)), thread_(thread), hop_(hop) {}
 
   void Start() {
     bridge::SetUpPageSocket(ws_, bridge::kMaxMessageBytes);  // as the bridge's are
@@ -94,6 +208,12 @@ class EchoSession : public std::enable_shared_from_this<EchoSession> {
         });
       });
       return;
+    } else if (StartsWith(text, kProcessHopRequest)) {
+      hop_.Send(std::move(text), [self = shared_from_this()](std::string echo) {
+        self->out_.push_back(std::make_shared<const std::string>(std::move(echo)));
+        self->Write();
+      });
+      return;
     } else {
       out_.push_back(std::make_shared<const std::string>(std::move(text)));
     }
@@ -114,24 +234,29 @@ class EchoSession : public std::enable_shared_from_this<EchoSession> {
 
   websocket::stream<beast::tcp_stream> ws_;
   bridge::WindowThread& thread_;
+  ProcessHop& hop_;
   beast::flat_buffer buffer_;
   std::deque<std::shared_ptr<const std::string>> out_;  // echoes and kept blobs, in order
   bool writing_ = false;
 };
 
-void Accept(tcp::acceptor& acceptor, bridge::WindowThread& thread) {
-  acceptor.async_accept([&acceptor, &thread](beast::error_code ec, tcp::socket socket) {
+void Accept(tcp::acceptor& acceptor, bridge::WindowThread& thread, ProcessHop& hop) {
+  acceptor.async_accept([&acceptor, &thread, &hop](beast::error_code ec, tcp::socket socket) {
     if (!ec) {
       socket.set_option(tcp::no_delay(true), ec);
-      std::make_shared<EchoSession>(std::move(socket), thread)->Start();
+      std::make_shared<EchoSession>(std::move(socket), thread, hop)->Start();
     }
-    if (acceptor.is_open()) Accept(acceptor, thread);
+    if (acceptor.is_open()) Accept(acceptor, thread, hop);
   });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--pipe-echo") == 0) {
+    const std::string name = argv[2];
+    return RunPipeEcho(std::wstring(name.begin(), name.end()).c_str());
+  }
   unsigned long port = 0;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--port") == 0) port = std::strtoul(argv[i + 1], nullptr, 10);
@@ -157,7 +282,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no window for the hand-over thread\n");
     return 3;
   }
-  Accept(acceptor, thread);
+  ProcessHop hop(io);
+  std::string error;
+  if (!hop.Start(&error)) {
+    std::fprintf(stderr, "no second process for the process hop: %s\n", error.c_str());
+    return 3;
+  }
+  Accept(acceptor, thread, hop);
   std::thread network([&io] { io.run(); });
   std::printf("listening on 127.0.0.1:%lu\n", port);
   std::fflush(stdout);

@@ -134,7 +134,8 @@ async function measure(browser, pageUrl, locale, file) {
         (o) => window.bench.roundTrips(o), { port: bridgePort, echoPort, blocks: 10, perBlock: 100, warmUp: 100 }));
       if (trips.version !== "3.0.47.0") throw new Error(`GetVersion gave ${JSON.stringify(trips.version)}`);
       console.log(`  GetVersion round trip, round ${round}: bridge ${us(trips.bridge)}, bare echo ${us(trips.bare)}, ` +
-                  `echo by way of a window thread ${us(trips.handedOver)} (median of ${trips.calls} each` +
+                  `echo by way of a window thread ${us(trips.handedOver)}, ` +
+                  `by way of a second process ${us(trips.processHop)} (median of ${trips.calls} each` +
                   `${trips.isolated ? "" : "; the page's clock reads to 0.1 ms only"})`);
       rounds.push(trips);
     }
@@ -142,6 +143,8 @@ async function measure(browser, pageUrl, locale, file) {
            middle(rounds.map((t) => t.bridge / t.bare)), goals.roundTrip);
     console.log(`  the two thread hand-overs alone (the echo by way of a window thread of the bridge's kind): ` +
                 `${middle(rounds.map((t) => t.handedOver / t.bare)).toFixed(3)} times the bare echo`);
+    console.log(`  a hop to a second process and back (a named pipe on the network thread's own loop): ` +
+                `${middle(rounds.map((t) => t.processHop / t.bare)).toFixed(3)} times the bare echo`);
 
     await withEnds(locale, async ({ bridgePort, echoPort }) => {
       const big = await page.evaluate((o) => window.bench.bigResult(o),

@@ -48,22 +48,23 @@ async function alternate(blocks, perBlock, ...asks) {
 
 window.bench = {
   // GetVersion through the bridge against the same kind of small text
-  // message sent to the echo end and back, and back by way of the echo
-  // end's window thread.
+  // message sent to the echo end and back, back by way of the echo end's
+  // window thread, and back by way of a second process.
   async roundTrips({ port, echoPort, blocks, perBlock, warmUp }) {
     const plugin = await NpVistrel.connect({ port });
     const echo = await openEcho(echoPort);
     const message = JSON.stringify({ type: "call", method: "GetVersion", args: [], id: 1 });
     await plugin.InitDevice();  // the version is known once the SDK is
     const version = await plugin.GetVersion();
-    const asks = [() => plugin.GetVersion(), () => echo.ask(message), () => echo.ask("handover " + message)];
+    const asks = [() => plugin.GetVersion(), () => echo.ask(message), () => echo.ask("handover " + message),
+                  () => echo.ask("processhop " + message)];
     await alternate(1, warmUp, ...asks);
-    const [bridge, bare, handedOver] = await alternate(blocks, perBlock, ...asks);
+    const [bridge, bare, handedOver, processHop] = await alternate(blocks, perBlock, ...asks);
     await plugin.ReleaseDevice();
     plugin.close();
     echo.close();
     return { version, calls: bridge.length, bridge: median(bridge), bare: median(bare),
-             handedOver: median(handedOver), isolated: self.crossOriginIsolated };
+             handedOver: median(handedOver), processHop: median(processHop), isolated: self.crossOriginIsolated };
   },
 
   // EncodeBase64 of `file` through the bridge against the echo end's blob
