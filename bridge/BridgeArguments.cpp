@@ -13,7 +13,76 @@ bool ParseNumber(const std::wstring& text, unsigned long low, unsigned long high
   return *value >= low && *value <= high;
 }
 
+bool ParseWhole(const std::wstring& text, uint64_t* value) {
+  if (text.empty() || text.size() > 19 || text.find_first_not_of(L"0123456789") != std::wstring::npos) return false;
+  *value = std::wcstoull(text.c_str(), nullptr, 10);
+  return true;
+}
+
+bool ParseWorkerArgument(const std::wstring& name, const std::wstring& value, WorkerLink* link) {
+  uint64_t number = 0;
+  if (name == L"--worker-sockets") {
+    link->sockets = value;
+  } else if (name == L"--worker-last-end") {
+    link->lastEnd = host::WideToUtf8(value);
+  } else if (name == L"--worker-last-end-code") {
+    link->lastEndCode = host::WideToUtf8(value);
+  } else if (name == L"--worker-last-end-dump") {
+    link->lastEndDump = value;
+  } else if (!ParseWhole(value, &number)) {
+    return false;
+  } else if (name == L"--worker-supervisor") {
+    link->supervisor = static_cast<uintptr_t>(number);
+  } else if (name == L"--worker-stop-event") {
+    link->stopEvent = static_cast<uintptr_t>(number);
+  } else if (name == L"--worker-supervisor-started") {
+    link->supervisorStarted = number;
+  } else if (name == L"--worker-restarts") {
+    link->restarts = static_cast<unsigned>(number);
+  } else if (name == L"--worker-last-end-at") {
+    link->lastEndAt = number;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// One argument for CommandLineToArgvW's rules: in quotes, with its
+// backslashes before a quote doubled.
+std::wstring Quoted(const std::wstring& argument) {
+  std::wstring text = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    text.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    text += c;
+  }
+  text.append(backslashes * 2, L'\\');
+  return text + L"\"";
+}
+
 }  // namespace
+
+std::wstring WorkerCommandLine(const std::wstring& program, const BridgeOptions& options, const WorkerLink& link) {
+  std::wstring line = Quoted(program) + L" --port " + std::to_wstring(options.port) + L" --max-instances " +
+                      std::to_wstring(options.maxInstances) + L" --call-time-limit " +
+                      std::to_wstring(options.callTimeLimitSeconds);
+  if (!options.pluginPath.empty()) line += L" --plugin " + Quoted(options.pluginPath);
+  line += L" --worker --worker-sockets " + link.sockets + L" --worker-supervisor " +
+          std::to_wstring(link.supervisor) + L" --worker-stop-event " + std::to_wstring(link.stopEvent) +
+          L" --worker-supervisor-started " + std::to_wstring(link.supervisorStarted) + L" --worker-restarts " +
+          std::to_wstring(link.restarts);
+  if (!link.lastEnd.empty()) {
+    line += L" --worker-last-end " + Quoted(host::Utf8ToWide(link.lastEnd)) + L" --worker-last-end-code " +
+            Quoted(host::Utf8ToWide(link.lastEndCode)) + L" --worker-last-end-at " + std::to_wstring(link.lastEndAt);
+    if (!link.lastEndDump.empty()) line += L" --worker-last-end-dump " + Quoted(link.lastEndDump);
+  }
+  return line;
+}
 
 bool ParseBridgeArguments(const std::vector<std::wstring>& args, const BridgeOptions& defaults,
                           BridgeOptions* options, std::string* error) {
@@ -22,7 +91,14 @@ bool ParseBridgeArguments(const std::vector<std::wstring>& args, const BridgeOpt
     const std::wstring& a = args[i];
     if (a == L"--help" || a == L"-h" || a == L"/?") {
       options->showUsage = true;
-    } else if (a == L"--port" || a == L"--plugin" || a == L"--max-instances") {
+    } else if (a == L"--worker") {
+      options->worker.isWorker = true;
+    } else if (a.compare(0, 9, L"--worker-") == 0) {
+      if (i + 1 >= args.size() || !ParseWorkerArgument(a, args[++i], &options->worker)) {
+        *error = "unusable " + host::WideToUtf8(a);
+        return false;
+      }
+    } else if (a == L"--port" || a == L"--plugin" || a == L"--max-instances" || a == L"--call-time-limit") {
       if (i + 1 >= args.size()) {
         *error = host::WideToUtf8(a) + " needs a value";
         return false;
@@ -37,6 +113,14 @@ bool ParseBridgeArguments(const std::vector<std::wstring>& args, const BridgeOpt
           return false;
         }
         options->port = static_cast<uint16_t>(number);
+      } else if (a == L"--call-time-limit") {
+        if (!ParseNumber(value, policy::kShortestCallTimeLimitSeconds, policy::kLongestCallTimeLimitSeconds, &number)) {
+          *error = "--call-time-limit needs seconds from " + std::to_string(policy::kShortestCallTimeLimitSeconds) +
+                   " to " + std::to_string(policy::kLongestCallTimeLimitSeconds) + ", not \"" +
+                   host::WideToUtf8(value) + "\"";
+          return false;
+        }
+        options->callTimeLimitSeconds = static_cast<unsigned>(number);
       } else {
         if (!ParseNumber(value, 1, policy::kLargestMaxInstances, &number)) {
           *error = "--max-instances needs a number from 1 to " + std::to_string(policy::kLargestMaxInstances) +
@@ -54,11 +138,14 @@ bool ParseBridgeArguments(const std::vector<std::wstring>& args, const BridgeOpt
 }
 
 std::string BridgeUsageText() {
-  return "usage: npvistrel-bridge [--port N] [--max-instances N] [--plugin PATH]\n"
+  return "usage: npvistrel-bridge [--port N] [--max-instances N] [--call-time-limit S] [--plugin PATH]\n"
          "  --port N           listen on port N of 127.0.0.1 and [::1] (default 47815, or the\n"
          "                     registry value BridgePort)\n"
          "  --max-instances N  serve at most N pages at once, 1 to 64 (default 8, or the\n"
          "                     registry value BridgeMaxInstances)\n"
+         "  --call-time-limit S  end and start again the camera's software when a call takes\n"
+         "                     longer than S seconds, 5 to 600 (default 30, or the registry\n"
+         "                     value BridgeCallTimeLimit)\n"
          "  --plugin PATH      the plug-in to load (default: npVistrel.dll beside the program)\n";
 }
 

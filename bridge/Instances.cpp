@@ -124,6 +124,8 @@ std::string Instances::HelloFor(const std::string& id, const Entry& entry) const
   hello.token = entry.token;
   hello.origin = entry.instance->Origin();
   hello.bridgeStarted = bridgeStarted_;
+  hello.restarts = restarts_;
+  hello.lastEnd = lastEnd_;
   return FormatHello(hello);
 }
 

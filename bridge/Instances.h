@@ -65,6 +65,11 @@ class Instances {
   void CloseAll();
   size_t Count() const { return entries_.size(); }
   void SetBridgeStarted(uint64_t ms) { bridgeStarted_ = ms; }
+  // What every hello says of the parts before this one (see HelloAnswer).
+  void SetRestarts(uint32_t restarts, std::string lastEnd) {
+    restarts_ = restarts;
+    lastEnd_ = std::move(lastEnd);
+  }
 
  private:
   struct Entry {
@@ -92,6 +97,8 @@ class Instances {
   FrameEncoder encoder_;
   std::map<std::string, Entry> entries_;
   uint64_t bridgeStarted_ = 0;
+  uint32_t restarts_ = 0;
+  std::string lastEnd_;
   bool ticking_ = false;
   double nextFrameDue_ = 0;  // MonotonicMilliseconds
   uint64_t busyRefusals_ = 0;  // since the last line about them

@@ -1,6 +1,9 @@
 #include "bridge/PluginBackend.h"
 
 #include "bridge/BridgeLog.h"
+#include "bridge/CallLimits.h"
+#include "bridge/CallWatch.h"
+#include "bridge/InFlight.h"
 #include "bridge/Instances.h"
 #include "bridge/RequestChecks.h"
 #include "bridge/WindowThread.h"
@@ -11,47 +14,89 @@ RequestVerdict PluginBackend::Check(const std::string& host, const std::string* 
   return CheckRequest(host, origin, port_);
 }
 
-void PluginBackend::Log(const std::string& line) { log_.Write(line); }
+RequestVerdict PluginBackend::CheckLocal(const std::string& host) {
+  RequestVerdict verdict;
+  verdict.allowed = IsBridgeHost(host, port_);
+  if (!verdict.allowed) verdict.reason = "the Host header is not the bridge's loopback address and port";
+  return verdict;
+}
+
+void PluginBackend::Log(const std::string& line) { parts_.log.Write(line); }
+
+std::string PluginBackend::Status() { return parts_.status ? parts_.status() : std::string(); }
+
+bool PluginBackend::Post(uint64_t key, std::string what, uint32_t limitMs, std::function<void()> work) {
+  InFlight& inFlight = parts_.inFlight;
+  CallWatch* watch = parts_.watch;
+  const bool posted = parts_.thread.Post([&inFlight, watch, key, what = std::move(what), limitMs, work] {
+    CallWatch::Scope timed(watch, WatchedWork{what, limitMs, key});
+    work();
+    inFlight.Remove(key);
+  });
+  if (!posted && key != 0) inFlight.Remove(key);
+  return posted;
+}
 
 bool PluginBackend::Open(const std::string& id, const std::string& origin, int width, int height,
                          std::shared_ptr<net::Outbox> outbox) {
-  Instances& instances = instances_;
-  return thread_.Post([&instances, id, origin, width, height, outbox] {
+  Instances& instances = parts_.instances;
+  const uint64_t key = parts_.inFlight.Add(outbox, false, 0);
+  if (key == 0) return true;  // answered already: the part is ending
+  return Post(key, "the hello of instance " + id, parts_.callLimitMs, [&instances, id, origin, width, height, outbox] {
     instances.Open(id, origin, width, height, outbox);
   });
 }
 
 bool PluginBackend::Adopt(const std::string& id, const std::string& token, const std::string& origin,
                           std::shared_ptr<net::Outbox> outbox) {
-  Instances& instances = instances_;
-  return thread_.Post([&instances, id, token, origin, outbox] {
-    instances.Adopt(id, token, origin, outbox);
-  });
+  Instances& instances = parts_.instances;
+  const uint64_t key = parts_.inFlight.Add(outbox, false, 0);
+  if (key == 0) return true;  // answered already: the part is ending
+  return Post(key, "the hello of instance " + id, parts_.callLimitMs,
+              [&instances, id, token, origin, outbox] { instances.Adopt(id, token, origin, outbox); });
 }
 
-bool PluginBackend::Run(const std::string& id, Request request,
-                        std::shared_ptr<net::Outbox> outbox) {
-  Instances& instances = instances_;
-  return thread_.Post([&instances, id, r = std::move(request), outbox] { instances.Run(id, r, outbox); });
+bool PluginBackend::Run(const std::string& id, Request request, std::shared_ptr<net::Outbox> outbox) {
+  Instances& instances = parts_.instances;
+  const uint64_t key = parts_.inFlight.Add(outbox, true, request.id);
+  if (key == 0) return true;  // answered already: the part is ending
+  std::string what = DescribeRequest(request, id);
+  const uint32_t limit = CallLimitMs(request, parts_.callLimitMs);
+  return Post(key, std::move(what), limit,
+              [&instances, id, r = std::move(request), outbox] { instances.Run(id, r, outbox); });
 }
 
 bool PluginBackend::Close(const std::string& id, std::shared_ptr<net::Outbox> owner) {
-  Instances& instances = instances_;
-  return thread_.Post([&instances, id, owner] { instances.Close(id, owner); });
+  Instances& instances = parts_.instances;
+  return Post(0, "closing instance " + id, parts_.callLimitMs,
+              [&instances, id, owner] { instances.Close(id, owner); });
 }
 
 bool PluginBackend::OpenSync(const std::string& id, const std::string& origin, int width, int height,
                              net::Answered answered) {
-  Instances& instances = instances_;
-  return thread_.Post([&instances, id, origin, width, height, answered] {
-    answered(instances.OpenSync(id, origin, width, height));
-  });
+  Instances& instances = parts_.instances;
+  InFlight& inFlight = parts_.inFlight;
+  const uint64_t key = inFlight.Add(answered);
+  if (key == 0) return true;  // answered already: the part is ending
+  return Post(key, "the hello of instance " + id, parts_.callLimitMs,
+              [&instances, &inFlight, key, id, origin, width, height, answered] {
+                std::string answer = instances.OpenSync(id, origin, width, height);
+                inFlight.Remove(key);  // before the answer: never two
+                answered(std::move(answer));
+              });
 }
 
 bool PluginBackend::RunSync(SyncCall call, const std::string& origin, net::Answered answered) {
-  Instances& instances = instances_;
-  return thread_.Post([&instances, c = std::move(call), origin, answered] {
-    answered(instances.RunSync(c, origin));
+  Instances& instances = parts_.instances;
+  InFlight& inFlight = parts_.inFlight;
+  const uint64_t key = inFlight.Add(answered);
+  if (key == 0) return true;  // answered already: the part is ending
+  std::string what = DescribeRequest(call.request, call.instance);
+  const uint32_t limit = CallLimitMs(call.request, parts_.callLimitMs);
+  return Post(key, std::move(what), limit, [&instances, &inFlight, key, c = std::move(call), origin, answered] {
+    std::string answer = instances.RunSync(c, origin);
+    inFlight.Remove(key);
+    answered(std::move(answer));
   });
 }
 

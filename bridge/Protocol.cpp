@@ -407,7 +407,9 @@ std::string FormatHello(const HelloAnswer& hello) {
                {"instance", hello.instance},
                {"token", hello.token},
                {"origin", hello.origin},
-               {"bridgeStarted", hello.bridgeStarted}});
+               {"bridgeStarted", hello.bridgeStarted},
+               {"restarts", hello.restarts},
+               {"lastEnd", hello.lastEnd.empty() ? nlohmann::json(nullptr) : nlohmann::json(hello.lastEnd)}});
 }
 
 std::string FormatResult(uint32_t id, const Value& value) {

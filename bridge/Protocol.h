@@ -99,6 +99,10 @@ struct HelloAnswer {
   std::string token;     // the secret that the synchronous HTTP calls carry
   std::string origin;    // the page's origin, as the plug-in was told
   uint64_t bridgeStarted = 0;  // the bridge process's start, ms since 1970 (UTC)
+  // How often the part holding the plug-in was started again, and how the
+  // one before ended ("crash", "hang", "ended"; "" for none).
+  uint32_t restarts = 0;
+  std::string lastEnd;
 };
 
 struct PageEvent {

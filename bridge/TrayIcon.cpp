@@ -30,6 +30,15 @@ TrayIcon::TrayIcon(std::wstring tip, std::wstring logFolder, std::function<void(
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
 }
 
+void TrayIcon::SetTip(std::wstring tip) {
+  tip_ = std::move(tip);
+  if (!shown_) return;
+  NOTIFYICONDATAW data = Data();
+  data.uFlags = NIF_TIP;
+  lstrcpynW(data.szTip, tip_.c_str(), ARRAYSIZE(data.szTip));
+  Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
 TrayIcon::~TrayIcon() {
   if (shown_) {
     NOTIFYICONDATAW data = Data();

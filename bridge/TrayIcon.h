@@ -3,6 +3,8 @@
 #pragma once
 
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 
 #include <functional>
 #include <string>
@@ -18,6 +20,8 @@ class TrayIcon {
 
   // false when the shell has no notification area (the bridge runs all the same).
   bool Show();
+  // The icon's tip from now on (the shell cuts it at 127 characters).
+  void SetTip(std::wstring tip);
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,5 +1,7 @@
 #include "bridge/WindowThread.h"
 
+#include "bridge/CallWatch.h"
+
 namespace bridge {
 namespace {
 
@@ -108,7 +110,10 @@ LRESULT CALLBACK WindowThread::Procedure(HWND window, UINT message, WPARAM wPara
         self->RunPosted();
         return 0;
       case WM_TIMER:
-        if (wParam == kTickTimer && self->tick_ && !self->running_) self->tick_();
+        if (wParam == kTickTimer && self->tick_ && !self->running_) {
+          CallWatch::Scope timed(self->watch_, WatchedWork{"reading a frame of the video", self->watchLimitMs_, 0});
+          self->tick_();
+        }
         return 0;
       case kQuitMessage:
         PostQuitMessage(static_cast<int>(wParam));

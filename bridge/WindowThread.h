@@ -5,11 +5,14 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
 
 namespace bridge {
+
+class CallWatch;
 
 class WindowThread {
  public:
@@ -28,6 +31,11 @@ class WindowThread {
   // The running ticker's next tick in `milliseconds`, and every as many
   // after; on the window thread.
   void RearmTicker(UINT milliseconds);
+  // The ticks are timed by `watch` (null: not timed) against `limitMs`.
+  void SetWatch(CallWatch* watch, uint32_t limitMs) {
+    watch_ = watch;
+    watchLimitMs_ = limitMs;
+  }
   // Handles messages until Quit; returns the code given to Quit.
   int RunMessageLoop();
   // From any thread: ends RunMessageLoop.
@@ -46,6 +54,8 @@ class WindowThread {
   bool signalled_ = false;  // a wake-up message is on its way
   bool running_ = false;    // work runs: a nested message loop must not start more
   std::function<void()> tick_;
+  CallWatch* watch_ = nullptr;
+  uint32_t watchLimitMs_ = 0;
 };
 
 }  // namespace bridge

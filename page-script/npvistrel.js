@@ -41,8 +41,11 @@ var NpVistrel = (function () {
 
   // code: "not-running", "blocked" (the browser kept the page from this
   // PC), "busy" (the bridge serves as many pages as it can), "refused",
-  // "restarted", "disconnected", "protocol", "script" (the plug-in call
-  // failed, as it would throw in a page).
+  // "restarted" (the camera's software crashed or hung and is started
+  // again, or the instance is gone), "not-answered" (the device did not
+  // answer this call in time), "disconnected", "protocol", "script" (the
+  // plug-in call failed, as it would throw in a page), "timeout" (connect()
+  // got no hello in time).
   function BridgeError(code, message, details) {
     var error = new Error(message);
     error.name = "NpVistrelError";
@@ -103,7 +106,17 @@ var NpVistrel = (function () {
   // A hello the bridge did not take.
   function helloRefusal(answer, options) {
     if (answer.code === "busy") return busy(answer, options);
-    return BridgeError("protocol", "npVistrel bridge: " + answer.message, { bridgeCode: answer.code });
+    return answerError(answer);
+  }
+
+  // The error a call (or a hello) was answered with: "restarted" when the
+  // camera's software crashed or hung meanwhile and the bridge starts it
+  // again, "not-answered" for the call that hung, "protocol" for the rest.
+  function answerError(answer) {
+    var code = answer.code === "not-answered" ? "not-answered"
+             : answer.code === "restarting" || answer.code === "no-instance" ? "restarted"
+             : "protocol";
+    return BridgeError(code, "npVistrel bridge: " + answer.message, { bridgeCode: answer.code });
   }
 
   // ---- why the bridge cannot be reached ----------------------------------------
@@ -312,6 +325,11 @@ var NpVistrel = (function () {
     return hello;
   }
 
+  var DEFAULT_CONNECT_TIMEOUT = 10000;
+  function connectTimeout(options) {
+    return typeof options.timeout === "number" && options.timeout > 0 ? options.timeout : DEFAULT_CONNECT_TIMEOUT;
+  }
+
   // Opens a socket and says hello. Resolves with { socket, hello, early }.
   function openSocket(port, options, adopt) {
     return new Promise(function (resolve, reject) {
@@ -320,6 +338,17 @@ var NpVistrel = (function () {
       socket.binaryType = "arraybuffer";
       var opened = false, settled = false, greeted = false;
       var early = [];  // events that come right after the hello, until the connection takes the socket
+      // A bridge that takes the connection but says nothing (stuck, or a
+      // program that is not the bridge on its port) must not hold the page.
+      var limit = connectTimeout(options);
+      var timer = setTimeout(function () {
+        if (settled) return;
+        settled = true;
+        socket.close();
+        reject(BridgeError("timeout", "npVistrel bridge did not answer within " + limit / 1000 +
+                           " s (the option timeout of connect): it may be starting again after a fault; " +
+                           "try again, or see " + helpLink(options), { port: port }));
+      }, limit);
       socket.onopen = function () {
         opened = true;
         socket.send(JSON.stringify(helloMessage(options, adopt)));
@@ -333,11 +362,13 @@ var NpVistrel = (function () {
         }
         if (message.type === "hello") {
           settled = greeted = true;
+          clearTimeout(timer);
           resolve({ socket: socket, hello: message, early: early });
         } else if (message.type === "event") {
           early.push(message);
         } else if (message.type === "error") {
           settled = true;
+          clearTimeout(timer);
           socket.close();
           reject(helloRefusal(message, options));
         }
@@ -345,6 +376,7 @@ var NpVistrel = (function () {
       socket.onclose = function () {
         if (settled) return;
         settled = true;
+        clearTimeout(timer);
         if (opened) { reject(BridgeError("disconnected", "npVistrel bridge closed the connection")); return; }
         unreachable(port, options).then(reject);
       };
@@ -434,7 +466,7 @@ var NpVistrel = (function () {
     delete this.pending[message.id];
     if (message.type === "result") waiting.resolve(fromWire(message.value));
     else if (message.type === "exception") waiting.reject(BridgeError("script", message.message));
-    else waiting.reject(BridgeError("protocol", "npVistrel bridge: " + message.message, { bridgeCode: message.code }));
+    else waiting.reject(answerError(message));
   };
 
   Connection.prototype.send = function (message) {
@@ -476,10 +508,14 @@ var NpVistrel = (function () {
             instanceRecreated: true,
             previousInstance: previous && previous.instance,
             instance: opened.hello.instance,
-            bridgeRestarted: !previous || previous.bridgeStarted !== opened.hello.bridgeStarted
+            bridgeRestarted: !previous || previous.bridgeStarted !== opened.hello.bridgeStarted,
+            // The camera's software was started again after a fault.
+            restartedAfter: previous && (opened.hello.restarts || 0) > (previous.restarts || 0)
+              ? opened.hello.lastEnd || "ended" : null
           };
           console.warn("npVistrel bridge: reconnected; the plug-in instance was recreated (" +
-                       (detail.bridgeRestarted ? "the bridge restarted" : "the connection was lost") +
+                       (detail.restartedAfter ? "the camera's software was started again after a " + detail.restartedAfter
+                        : detail.bridgeRestarted ? "the bridge restarted" : "the connection was lost") +
                        "): InitDevice and StartDevice again");
           if (self.watching) self.send(watchMessage(true)).catch(function () {});
           if (self.target) self.target.dispatchEvent(new CustomEvent("reconnect", { detail: detail }));
@@ -623,8 +659,7 @@ var NpVistrel = (function () {
     var answer = body.answer;
     if (answer.type === "result") return fromWire(answer.value);
     if (answer.type === "exception") throw BridgeError("script", answer.message);
-    throw BridgeError(answer.code === "no-instance" ? "restarted" : "protocol",
-                      "npVistrel bridge: " + answer.message, { bridgeCode: answer.code });
+    throw answerError(answer);
   };
 
   // ---- the Promise mode -------------------------------------------------------
@@ -676,8 +711,8 @@ var NpVistrel = (function () {
   // options: port (47815), video (an element or its id: the live picture
   // shows there, and frames come only while it is set), width and height
   // of the plug-in window (640 by 480), maxFrameAge (100 ms: an older frame
-  // is not shown), reconnect (true), reconnectDelay (1000 ms),
-  // troubleshootingUrl.
+  // is not shown), reconnect (true), reconnectDelay (1000 ms), timeout
+  // (10000 ms: no hello by then rejects with "timeout"), troubleshootingUrl.
   function connect(options) {
     options = options || {};
     var port = options.port || DEFAULT_PORT;

@@ -8,6 +8,7 @@ namespace policy {
 
 const wchar_t kBridgePortValue[] = L"BridgePort";
 const wchar_t kBridgeMaxInstancesValue[] = L"BridgeMaxInstances";
+const wchar_t kBridgeCallTimeLimitValue[] = L"BridgeCallTimeLimit";
 
 namespace {
 
@@ -44,6 +45,11 @@ uint16_t ReadBridgePort() {
 
 unsigned ReadBridgeMaxInstances() {
   return ReadRegistryNumber(kBridgeMaxInstancesValue, 1, kLargestMaxInstances, kDefaultMaxInstances);
+}
+
+unsigned ReadBridgeCallTimeLimitSeconds() {
+  return ReadRegistryNumber(kBridgeCallTimeLimitValue, kShortestCallTimeLimitSeconds, kLongestCallTimeLimitSeconds,
+                            kDefaultCallTimeLimitSeconds);
 }
 
 std::wstring BridgeMutexName(uint16_t port) { return L"Local\\npVistrelBridge." + std::to_wstring(port); }

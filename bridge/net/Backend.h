@@ -33,7 +33,17 @@ class Backend {
 
   // `origin` is null when the request had no Origin header.
   virtual RequestVerdict Check(const std::string& host, const std::string* origin) = 0;
+  // A local program's GET /v1/status, which has no Origin: only the Host
+  // is checked (a page always sends an Origin, and cannot read the answer
+  // of a request it makes without one).
+  virtual RequestVerdict CheckLocal(const std::string& host) {
+    (void)host;
+    return RequestVerdict{};
+  }
   virtual void Log(const std::string& line) = 0;
+  // What GET /v1/status adds for a local program (a request without an
+  // Origin): JSON members, each preceded by a comma, or "".
+  virtual std::string Status() { return std::string(); }
 
   // A socket's hello: a new instance `id`, its hello answer (or an error)
   // to `outbox`.

@@ -373,7 +373,10 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
     const std::string host = Header(*parser_, http::field::host);
     const bool hasOrigin = headers.find(http::field::origin) != headers.end();
     const std::string origin = Header(*parser_, http::field::origin);
-    verdict_ = context_.backend.Check(host, hasOrigin ? &origin : nullptr);
+    const bool localStatus =
+        !hasOrigin && headers.method() == http::verb::get && headers.target() == kStatusPath;
+    verdict_ = localStatus ? context_.backend.CheckLocal(host)
+                           : context_.backend.Check(host, hasOrigin ? &origin : nullptr);
     if (!verdict_.allowed) {
       const std::string key = (hasOrigin ? origin : std::string("(no Origin)")) + "|" + host;
       const std::string line = context_.refusals.Note(Shortened(key, 300), "refused: " + verdict_.reason);
@@ -405,9 +408,13 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
     }
     if (request.method() == http::verb::options) return Preflight(request);
     if (target == kStatusPath && request.method() == http::verb::get) {
+      // A page hears that the bridge runs; a local program (the check-up)
+      // also what it runs and how it has fared.
+      const bool local = request.find(http::field::origin) == request.end();
       return Respond(http::status::ok,
                      "{\"type\":\"status\",\"versions\":[" + std::to_string(kProtocolVersion) +
-                         "],\"port\":" + std::to_string(context_.port) + "}",
+                         "],\"port\":" + std::to_string(context_.port) +
+                         (local ? context_.backend.Status() : std::string()) + "}",
                      true, false);
     }
     if (target == kCallPath && request.method() == http::verb::post) return SyncCall(request.body());
@@ -630,6 +637,22 @@ bool Server::Listen(std::string* error) {
 }
 
 uint16_t Server::Port() const { return state_->context.port; }
+
+void Server::TakeConnection(uintptr_t socket, bool v6) {
+  asio::post(*state_->io, [state = state_.get(), socket, v6] {
+    tcp::socket taken(*state->io);
+    beast::error_code ec;
+    taken.assign(v6 ? tcp::v6() : tcp::v4(), static_cast<tcp::socket::native_handle_type>(socket), ec);
+    if (ec) {
+      state->context.backend.Log("a connection could not be taken: " + ec.message());
+      return;
+    }
+    taken.set_option(tcp::no_delay(true), ec);
+    auto session = std::make_shared<HttpSession>(state->context, std::move(taken));
+    state->context.open.Add(session);
+    session->Start();
+  });
+}
 
 void Server::Run() {
   auto guard = asio::make_work_guard(*state_->io);

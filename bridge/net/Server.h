@@ -28,6 +28,10 @@ class Server {
   // exclusive use. false with the reason in `error` when the port is taken.
   bool Listen(std::string* error);
   uint16_t Port() const;
+  // A connection accepted elsewhere (on listening sockets that another
+  // process holds), served as one accepted here; from any thread. The
+  // server owns the socket from now on.
+  void TakeConnection(uintptr_t socket, bool v6);
   // Serves until Stop, on the calling thread (the network thread).
   void Run();
   // From any thread: Run returns soon after.

@@ -1,0 +1,90 @@
+#include "bridge/CallWatch.h"
+
+#include <chrono>
+
+#include "policy/AskDialog.h"
+
+namespace bridge {
+namespace {
+
+constexpr uint32_t kLookEveryMs = 100;
+
+BOOL CALLBACK CountQuestion(HWND window, LPARAM count) {
+  // Not GetWindowText: that asks the window's thread, which may be the one hung.
+  wchar_t title[64] = L"";
+  InternalGetWindowText(window, title, 64);
+  if (IsWindowVisible(window) && std::wstring(title) == policy::kAskDialogTitle) ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+}  // namespace
+
+CallWatch::CallWatch(DWORD windowThreadId, Hung hung)
+    : windowThreadId_(windowThreadId), hung_(std::move(hung)), thread_([this] { Watch(); }) {}
+
+CallWatch::~CallWatch() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  stop_.notify_all();
+  thread_.join();
+}
+
+CallWatch::Scope::Scope(CallWatch* watch, WatchedWork work) : watch_(watch) {
+  if (watch_ != nullptr) watch_->Begin(std::move(work));
+}
+
+CallWatch::Scope::~Scope() {
+  if (watch_ != nullptr) watch_->End();
+}
+
+int CallWatch::OpenQuestions() const {
+  int count = 0;
+  EnumThreadWindows(windowThreadId_, CountQuestion, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+void CallWatch::Begin(WatchedWork work) {
+  Running running;
+  running.work = std::move(work);
+  running.startedAt = GetTickCount64();
+  running.questionsAtStart = OpenQuestions();
+  std::lock_guard<std::mutex> lock(mutex_);
+  running_.push_back(std::move(running));
+}
+
+void CallWatch::End() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!running_.empty()) running_.pop_back();
+}
+
+void CallWatch::Watch() {
+  uint64_t lookedAt = GetTickCount64();
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    stop_.wait_for(lock, std::chrono::milliseconds(kLookEveryMs), [this] { return stopping_; });
+    if (stopping_) return;
+    const uint64_t now = GetTickCount64();
+    const uint64_t step = now - lookedAt;
+    lookedAt = now;
+    if (running_.empty()) continue;
+    Running& innermost = running_.back();
+    const int questionsAtStart = innermost.questionsAtStart;
+    lock.unlock();
+    const bool asking = OpenQuestions() > questionsAtStart;  // the window thread's own windows
+    lock.lock();
+    if (running_.empty() || stopping_) continue;
+    Running& timed = running_.back();
+    if (asking && timed.questionsAtStart == questionsAtStart) timed.paused += step;
+    const uint64_t ran = now - timed.startedAt - timed.paused;
+    if (ran > timed.work.limitMs) {
+      const WatchedWork work = timed.work;
+      lock.unlock();
+      hung_(work, static_cast<uint32_t>(ran));  // ends the process
+      return;
+    }
+  }
+}
+
+}  // namespace bridge
