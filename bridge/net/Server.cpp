@@ -415,7 +415,7 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
                      "{\"type\":\"status\",\"versions\":[" + std::to_string(kProtocolVersion) +
                          "],\"port\":" + std::to_string(context_.port) +
                          (local ? context_.backend.Status() : std::string()) + "}",
-                     true, false);
+                     !local, false);
     }
     if (target == kCallPath && request.method() == http::verb::post) return SyncCall(request.body());
     Respond(http::status::not_found, NotFound(target), true, false);

@@ -46,7 +46,8 @@ describe("every connection and request is checked", () => {
     { what: "localhost as the Host", headers: { Origin: allowed, Host: `localhost:${port}` }, status: 200, upgrade: 101 },
     { what: "an unlisted origin", headers: { Origin: "https://evil.example" }, status: 403, upgrade: 403 },
     { what: "a null origin", headers: { Origin: "null" }, status: 403, upgrade: 403 },
-    { what: "no Origin", headers: {}, status: 403, upgrade: 403 },
+    // A local program (the check-up) may read the status; nothing else.
+    { what: "no Origin", headers: {}, status: 200, upgrade: 403, call: 403, cors: undefined },
     { what: "a rebinding Host", headers: { Origin: allowed, Host: `evil.example:${port}` }, status: 403, upgrade: 403 },
     { what: "the loopback address at another port", headers: { Origin: allowed, Host: "127.0.0.1:80" }, status: 403, upgrade: 403 },
   ];
@@ -55,7 +56,11 @@ describe("every connection and request is checked", () => {
       const plain = await request({ headers: c.headers });
       assert.equal(plain.status, c.status, plain.body);
       // CORS headers only for an allowed origin.
-      assert.equal(plain.headers["access-control-allow-origin"], c.status === 200 ? allowed : undefined);
+      assert.equal(plain.headers["access-control-allow-origin"], "cors" in c ? c.cors : c.status === 200 ? allowed : undefined);
+      if (c.call) {
+        const sync = await request({ path: "/v1/call", method: "POST", headers: c.headers, body: '{"type":"hello","versions":[1]}' });
+        assert.equal(sync.status, c.call, sync.body);
+      }
       const socket = await request({ path: "/v1/socket", headers: c.headers, upgrade: true });
       assert.equal(socket.status, c.upgrade);
     });
