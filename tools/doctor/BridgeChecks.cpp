@@ -227,7 +227,8 @@ void CheckAutostart(FindingList& findings, const std::wstring& pluginFolder,
 }  // namespace
 
 void CheckBridge(const policy::SiteLockPolicy& policy, const std::wstring& pluginFolder,
-                 const std::vector<RegistryPlace>& places, std::vector<Finding>& all) {
+                 const std::vector<RegistryPlace>& places, uint16_t givenPort,
+                 std::vector<Finding>& all) {
   FindingList findings(all, "bridge");
   const std::wstring program = pluginFolder + L"\\" + kBridgeProgram;
   if (IsFile(program)) {
@@ -239,12 +240,18 @@ void CheckBridge(const policy::SiteLockPolicy& policy, const std::wstring& plugi
                          ": pages in current browsers cannot reach it",
                      "install the current package, which carries the bridge");
   }
-  const Port port = ReadPort(policy);
+  Port port = ReadPort(policy);
   if (!port.problem.empty())
     findings.Warning("port", port.problem + ": the bridge takes " + std::to_string(port.number),
                      "write BridgePort as a REG_DWORD from 1 to 65535, or delete it");
-  else
+  if (givenPort != 0) {
+    findings.Ok("port", std::to_string(givenPort) + " (given with --port; the bridge itself takes " +
+                            std::to_string(port.number) + ", " + port.source + ")");
+    port.number = givenPort;
+    port.source = "given with --port";
+  } else if (port.problem.empty()) {
     findings.Ok("port", std::to_string(port.number) + " (" + port.source + ")");
+  }
   CheckRunning(findings, port);
   CheckAutostart(findings, pluginFolder, places);
 }

@@ -14,8 +14,10 @@
 namespace doctor {
 
 // policy: as the site-lock checks read it; its key also holds BridgePort.
-// pluginFolder: the folder of the npVistrel.dll examined.
+// pluginFolder: the folder of the npVistrel.dll examined. givenPort: the
+// port to look at instead of BridgePort's (--port), 0 when none is given.
 void CheckBridge(const policy::SiteLockPolicy& policy, const std::wstring& pluginFolder,
-                 const std::vector<RegistryPlace>& places, std::vector<Finding>& findings);
+                 const std::vector<RegistryPlace>& places, uint16_t givenPort,
+                 std::vector<Finding>& findings);
 
 }  // namespace doctor

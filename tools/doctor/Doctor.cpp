@@ -8,6 +8,7 @@
 #include "tools/doctor/DeviceChecks.h"
 #include "tools/doctor/FileChecks.h"
 #include "tools/doctor/FileFacts.h"
+#include "tools/doctor/IsolatedDeviceChecks.h"
 #include "tools/doctor/LogChecks.h"
 #include "tools/doctor/RegistrationChecks.h"
 #include "tools/doctor/SiteLockChecks.h"
@@ -75,6 +76,8 @@ std::string UserName() {
 
 }  // namespace
 
+std::wstring ConsoleProgramPath() { return ProgramFolder() + L"\\npvistrel-console.exe"; }
+
 Report RunDoctor(const DoctorSetup& setup) {
   Report report;
   Stamp(report);
@@ -107,14 +110,15 @@ Report RunDoctor(const DoctorSetup& setup) {
   report.logFolder = setup.logFolder;
   report.logWritable = CheckOperationLog(setup.logFolder, findings);
   const policy::SiteLockPolicy policy = CheckSiteLock(findings);
-  CheckBridge(policy, FolderOf(plugin.path), setup.places, findings);
+  CheckBridge(policy, FolderOf(plugin.path), setup.places, setup.bridgePort, findings);
 
   report.deviceChecked = setup.checkDevice;
   if (setup.checkDevice) {
     if (setup.session != nullptr)
       CheckDeviceWith(*setup.session, setup.pageAddress, findings);
     else
-      CheckDevice(plugin.path, setup.pageAddress, findings);
+      CheckDeviceInChild(setup.deviceProgram, plugin.path, setup.pageAddress,
+                         setup.deviceTimeLimitMs, findings);
   }
   return report;
 }
