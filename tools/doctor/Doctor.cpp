@@ -110,7 +110,10 @@ Report RunDoctor(const DoctorSetup& setup) {
   report.logFolder = setup.logFolder;
   report.logWritable = CheckOperationLog(setup.logFolder, findings);
   const policy::SiteLockPolicy policy = CheckSiteLock(findings);
-  CheckBridge(policy, FolderOf(plugin.path), setup.places, setup.bridgePort, findings);
+  const ExpectedPlugin expected =
+      inUse != nullptr ? ExpectedPlugin{inUse->path, "the registered one"}
+                       : ExpectedPlugin{plugin.path, "the one examined"};
+  CheckBridge(policy, FolderOf(plugin.path), setup.places, setup.bridgePort, expected, findings);
 
   report.deviceChecked = setup.checkDevice;
   if (setup.checkDevice) {
