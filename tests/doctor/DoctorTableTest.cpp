@@ -236,6 +236,20 @@ const FaultCase kCases[] = {
        return bridge;
      },
      "bridge", "running", Verdict::kOk, "yes, on port", 0},
+    // The program the autostart starts is signed or not like the DLLs.
+    {"AutostartOfABridgeElsewhere",
+     [](CleanInstall& install) {
+       const std::wstring elsewhere = install.Folder() + L"\\elsewhere";
+       CreateDirectoryW(elsewhere.c_str(), nullptr);
+       CopyFileW((install.Folder() + L"\\npvistrel-bridge.exe").c_str(),
+                 (elsewhere + L"\\npvistrel-bridge.exe").c_str(), FALSE);
+       testing_util::ScratchRegistry::SetString(
+           HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+           L"npVistrelBridge", L"\"" + elsewhere + L"\\npvistrel-bridge.exe\" --tray");
+       return Nothing();
+     },
+     "files", "signatures", Verdict::kWarning,
+     "\\elsewhere\\npvistrel-bridge.exe not signed", 0},
     {"BridgeRunningOnAnotherPort", BridgeOnAnotherPort, "bridge", "running", Verdict::kWarning,
      "), but npvistrel-bridge.exe runs on port ", 0},
     {"BridgeOnAnotherPortGivenWithPort", BridgeOnAnotherPort, "bridge", "running", Verdict::kOk,

@@ -215,6 +215,20 @@ void CheckAutostart(FindingList& findings, const std::wstring& pluginFolder,
 
 }  // namespace
 
+std::vector<std::wstring> AutostartPrograms(const std::vector<RegistryPlace>& places) {
+  std::vector<std::wstring> programs;
+  for (const RegistryPlace& place : places) {
+    const std::wstring command = ReadKey(place, kRunKey).String(kRunValue);
+    if (command.empty()) continue;
+    const std::wstring program = ProgramOfCommand(command);
+    bool known = false;
+    for (const std::wstring& other : programs)
+      known = known || _wcsicmp(other.c_str(), program.c_str()) == 0;
+    if (!known) programs.push_back(program);
+  }
+  return programs;
+}
+
 void CheckBridge(const policy::SiteLockPolicy& policy, const std::wstring& pluginFolder,
                  const std::vector<RegistryPlace>& places, uint16_t givenPort,
                  const ExpectedPlugin& expected, std::vector<Finding>& all) {

@@ -22,4 +22,8 @@ void CheckBridge(const policy::SiteLockPolicy& policy, const std::wstring& plugi
                  const std::vector<RegistryPlace>& places, uint16_t givenPort,
                  const ExpectedPlugin& expected, std::vector<Finding>& findings);
 
+// The programs the autostart entries (the Run value npVistrelBridge) start,
+// each once, in the places' order.
+std::vector<std::wstring> AutostartPrograms(const std::vector<RegistryPlace>& places);
+
 }  // namespace doctor

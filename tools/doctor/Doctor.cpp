@@ -103,6 +103,14 @@ Report RunDoctor(const DoctorSetup& setup) {
   }
   if (inUse != nullptr && _wcsicmp(inUse->path.c_str(), plugin.path.c_str()) == 0)
     plugin.description = inUse->description;
+  const std::wstring besidePlugin = FolderOf(plugin.path) + L"\\npvistrel-bridge.exe";
+  if (IsFile(besidePlugin)) plugin.bridgePrograms.push_back(besidePlugin);
+  for (const std::wstring& program : AutostartPrograms(setup.places)) {
+    bool known = false;
+    for (const std::wstring& other : plugin.bridgePrograms)
+      known = known || SamePath(other, program);
+    if (!known && IsFile(program)) plugin.bridgePrograms.push_back(program);
+  }
   report.examinedPlugin = plugin.path;
   report.examinedHow = plugin.how;
   CheckFiles(plugin, findings);
