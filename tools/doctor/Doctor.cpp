@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "tools/doctor/BridgeChecks.h"
+#include "tools/doctor/CrashDumpChecks.h"
 #include "tools/doctor/DeviceChecks.h"
 #include "tools/doctor/FileChecks.h"
 #include "tools/doctor/FileFacts.h"
@@ -122,6 +123,10 @@ Report RunDoctor(const DoctorSetup& setup) {
       inUse != nullptr ? ExpectedPlugin{inUse->path, "the registered one"}
                        : ExpectedPlugin{plugin.path, "the one examined"};
   CheckBridge(policy, FolderOf(plugin.path), setup.places, setup.bridgePort, expected, findings);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  report.crashFolder = CrashDumpFolder(setup.logFolder);
+  CheckCrashDumps(setup.logFolder, now, findings);
 
   report.deviceChecked = setup.checkDevice;
   if (setup.checkDevice) {

@@ -49,6 +49,7 @@ struct Report {
   bool deviceChecked = false;
   std::wstring logFolder;
   bool logWritable = false;
+  std::wstring crashFolder;  // where the bridge writes its crash dumps
   std::vector<Finding> findings;
 };
 
