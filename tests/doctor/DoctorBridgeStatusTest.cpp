@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cwctype>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstring>
 #include <vector>
 
 #include "tools/doctor/ChildLines.h"
@@ -54,7 +53,9 @@ int RunDeviceChecksAsChild(const std::wstring& pluginPath, const std::string& pa
   };
   CheckDevice(pluginPath, pageAddress, findings, [&](const char* step) {
     writeNew();
-    std::strncpy(currentStep, step, sizeof currentStep - 1);
+    size_t i = 0;
+    for (; step[i] != '\0' && i + 1 < sizeof currentStep; ++i) currentStep[i] = step[i];
+    currentStep[i] = '\0';
     Write(ChildStepLine(step));
   });
   writeNew();
