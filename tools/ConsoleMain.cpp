@@ -15,6 +15,7 @@
 #include "tools/console/OperationLogReader.h"
 #include "tools/console/PluginSession.h"
 #include "tools/console/ScriptInput.h"
+#include "tools/doctor/DeviceChild.h"
 #include "tools/doctor/Doctor.h"
 #include "tools/doctor/Finding.h"
 #include "tools/doctor/ReportPrinter.h"
@@ -60,12 +61,15 @@ int main() {
     WriteLines(out, console::UsageText());
     return kAllRan;
   }
+  if (options.doctorDeviceChild)
+    return doctor::RunDeviceChecksAsChild(options.pluginPath, options.pageAddress);
 
   doctor::DoctorSetup doctorSetup;
   doctorSetup.pluginPath = options.pluginPath;
   doctorSetup.pluginBesideProgram = PluginBesideProgram();
   doctorSetup.pageAddress = options.pageAddress;
   doctorSetup.logFolder = console::DefaultLogFolder();
+  doctorSetup.bridgePort = options.bridgePort;
   if (options.doctor) {
     doctorSetup.checkDevice = options.doctorDevice;
     const doctor::Report report = doctor::RunDoctor(doctorSetup);

@@ -108,6 +108,13 @@ TEST(CommandLineTest, ScriptPluginAndStandardInput) {
       {{L"--verbose"}, "unknown option --verbose"},
       {{L"--no-device"}, "--no-device goes with --doctor"},
       {{L"--doctor", L"s.txt"}, "--doctor runs no script"},
+      {{L"--doctor", L"--port"}, "--port needs the bridge's port"},
+      {{L"--doctor", L"--port", L"0"}, "--port needs the bridge's port"},
+      {{L"--doctor", L"--port", L"65536"}, "--port needs the bridge's port"},
+      {{L"--doctor", L"--port", L"47815x"}, "--port needs the bridge's port"},
+      {{L"--doctor", L"--port", L"-1"}, "--port needs the bridge's port"},
+      {{L"--port", L"47815"}, "--port goes with --doctor"},
+      {{L"--doctor-device-checks"}, "--doctor-device-checks needs --plugin"},
   };
   for (const auto& b : bad) {
     console::ConsoleOptions options;
@@ -121,11 +128,16 @@ TEST(CommandLineTest, DoctorWithAndWithoutTheDevice) {
   const struct {
     std::vector<std::wstring> args;
     bool doctor, device;
+    uint16_t port;
+    bool child;
   } cases[] = {
-      {{}, false, true},
-      {{L"--doctor"}, true, true},
-      {{L"--no-device", L"--doctor"}, true, false},
-      {{L"--doctor", L"--no-device", L"--plugin", L"D:\\x.dll"}, true, false},
+      {{}, false, true, 0, false},
+      {{L"--doctor"}, true, true, 0, false},
+      {{L"--no-device", L"--doctor"}, true, false, 0, false},
+      {{L"--doctor", L"--no-device", L"--plugin", L"D:\\x.dll"}, true, false, 0, false},
+      {{L"--doctor", L"--port", L"1"}, true, true, 1, false},
+      {{L"--port", L"65535", L"--doctor"}, true, true, 65535, false},
+      {{L"--doctor-device-checks", L"--plugin", L"D:\\x.dll"}, false, true, 0, true},
   };
   for (const auto& c : cases) {
     console::ConsoleOptions options;
@@ -133,6 +145,8 @@ TEST(CommandLineTest, DoctorWithAndWithoutTheDevice) {
     ASSERT_TRUE(console::ParseCommandLine(c.args, &options, &error)) << error;
     EXPECT_EQ(options.doctor, c.doctor);
     EXPECT_EQ(options.doctorDevice, c.device);
+    EXPECT_EQ(options.bridgePort, c.port);
+    EXPECT_EQ(options.doctorDeviceChild, c.child);
   }
 }
 

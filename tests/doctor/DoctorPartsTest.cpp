@@ -203,23 +203,24 @@ const doctor::Finding* SignaturesOf(const std::wstring& folder,
   doctor::ExaminedPlugin plugin;
   plugin.path = folder + L"\\npVistrel.dll";
   plugin.how = "a signed copy";
+  plugin.bridgePrograms = {folder + L"\\npvistrel-bridge.exe"};
   doctor::CheckFiles(plugin, *findings);
   for (const doctor::Finding& f : *findings)
     if (f.check == "signatures") return &f;
   return nullptr;
 }
 
-// Copies signed with a throwaway certificate (tests/doctor/sign-copies):
-// each is seen as signed, whatever the system makes of the certificate; a
-// file changed after signing is a fault.
+// Copies signed with a throwaway certificate (tests/doctor/sign-copies), the
+// bridge's program with the DLLs: each is seen as signed, whatever the
+// system makes of the certificate; a file changed after signing is a fault.
 TEST(Signatures, SignedCopiesAndOneChangedAfterSigning) {
   const std::wstring copies = TestProgramFolder() + L"\\doctor-signed";
   std::vector<doctor::Finding> signedFindings, tamperedFindings;
   const doctor::Finding* valid = SignaturesOf(copies + L"\\signed", &signedFindings);
   ASSERT_NE(valid, nullptr) << "no signed copies: doctor.sign_copies did not run";
   EXPECT_NE(valid->verdict, doctor::Verdict::kFault) << valid->found;
-  for (const char* file :
-       {"npVistrel.dll signed", "Scribe.dll signed", "QelCameraInterface.dll signed"})
+  for (const char* file : {"npVistrel.dll signed", "Scribe.dll signed",
+                           "QelCameraInterface.dll signed", "npvistrel-bridge.exe signed"})
     EXPECT_NE(valid->found.find(file), std::string::npos) << valid->found;
   EXPECT_EQ(valid->found.find("not signed"), std::string::npos) << valid->found;
   EXPECT_EQ(valid->found.find("changed"), std::string::npos) << valid->found;
@@ -227,8 +228,12 @@ TEST(Signatures, SignedCopiesAndOneChangedAfterSigning) {
   const doctor::Finding* tampered = SignaturesOf(copies + L"\\tampered", &tamperedFindings);
   ASSERT_NE(tampered, nullptr);
   EXPECT_EQ(tampered->verdict, doctor::Verdict::kFault) << tampered->found;
-  EXPECT_NE(tampered->found.find("Scribe.dll signed, but the file was changed after signing"),
-            std::string::npos)
+  for (const char* file : {"Scribe.dll", "npvistrel-bridge.exe"})
+    EXPECT_NE(tampered->found.find(std::string(file) +
+                                   " signed, but the file was changed after signing"),
+              std::string::npos)
+        << tampered->found;
+  EXPECT_EQ(tampered->found.find("npVistrel.dll signed, but"), std::string::npos)
       << tampered->found;
 }
 

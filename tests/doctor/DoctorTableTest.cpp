@@ -3,6 +3,8 @@
 // winsock2.h before windows.h, which would bring the old winsock.h.
 #include <winsock2.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <functional>
@@ -25,6 +27,8 @@ using doctor_testing::CleanInstall;
 class Held {
  public:
   virtual ~Held() = default;
+  // The port it holds.
+  virtual uint16_t Port() const { return 0; }
 };
 
 class Listener : public Held {
@@ -58,7 +62,7 @@ class Listener : public Held {
 // policy gives, until the case is over.
 class RunningBridge : public Held {
  public:
-  RunningBridge(const std::wstring& folder, uint16_t port) {
+  RunningBridge(const std::wstring& folder, uint16_t port) : port_(port) {
     std::wstring command =
         L"\"" + folder + L"\\npvistrel-bridge.exe\" --port " + std::to_wstring(port);
     STARTUPINFOW startup = {};
@@ -80,6 +84,30 @@ class RunningBridge : public Held {
     CloseHandle(process_.hProcess);
   }
   bool Listening() const { return listening_; }
+  uint16_t Port() const override { return port_; }
+
+  // Every thread of it stopped: the port stays held, nothing answers, as
+  // while a bridge waits to start its worker again or is stuck.
+  bool Suspend() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    int suspended = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+      if (entry.th32OwnerProcessID != process_.dwProcessId) continue;
+      const HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, entry.th32ThreadID);
+      if (thread == nullptr) continue;
+      // Reading its registers waits until it has stopped.
+      CONTEXT context = {};
+      context.ContextFlags = CONTEXT_CONTROL;
+      if (SuspendThread(thread) != static_cast<DWORD>(-1) && GetThreadContext(thread, &context))
+        ++suspended;
+      CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+    return suspended > 0;
+  }
 
  private:
   static bool Accepts(uint16_t port) {
@@ -97,8 +125,18 @@ class RunningBridge : public Held {
   }
 
   PROCESS_INFORMATION process_ = {};
+  uint16_t port_ = 0;
   bool listening_ = false;
 };
+
+// The bridge on a port of its own, not the one the policy gives.
+std::unique_ptr<Held> BridgeOnAnotherPort(CleanInstall& install) {
+  uint16_t other = doctor_testing::FreeLoopbackPort();
+  if (other == install.BridgePort()) other = doctor_testing::FreeLoopbackPort();
+  auto bridge = std::make_unique<RunningBridge>(install.Folder(), other);
+  EXPECT_TRUE(bridge->Listening());
+  return bridge;
+}
 
 struct FaultCase {
   const char* name;
@@ -111,6 +149,8 @@ struct FaultCase {
   Verdict verdict;
   const char* piece;
   int exitCode;
+  // The doctor is given the port of what is held (--port).
+  bool portGiven = false;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -196,6 +236,32 @@ const FaultCase kCases[] = {
        return bridge;
      },
      "bridge", "running", Verdict::kOk, "yes, on port", 0},
+    // The program the autostart starts is signed or not like the DLLs.
+    {"AutostartOfABridgeElsewhere",
+     [](CleanInstall& install) {
+       const std::wstring elsewhere = install.Folder() + L"\\elsewhere";
+       CreateDirectoryW(elsewhere.c_str(), nullptr);
+       CopyFileW((install.Folder() + L"\\npvistrel-bridge.exe").c_str(),
+                 (elsewhere + L"\\npvistrel-bridge.exe").c_str(), FALSE);
+       testing_util::ScratchRegistry::SetString(
+           HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+           L"npVistrelBridge", L"\"" + elsewhere + L"\\npvistrel-bridge.exe\" --tray");
+       return Nothing();
+     },
+     "files", "signatures", Verdict::kWarning,
+     "\\elsewhere\\npvistrel-bridge.exe not signed", 0},
+    {"BridgeRunningOnAnotherPort", BridgeOnAnotherPort, "bridge", "running", Verdict::kWarning,
+     "), but npvistrel-bridge.exe runs on port ", 0},
+    {"BridgeOnAnotherPortGivenWithPort", BridgeOnAnotherPort, "bridge", "running", Verdict::kOk,
+     "yes, on port ", 0, true},
+    {"BridgeHoldingItsPortWithoutAnswering",
+     [](CleanInstall& install) -> std::unique_ptr<Held> {
+       auto bridge = std::make_unique<RunningBridge>(install.Folder(), install.BridgePort());
+       EXPECT_TRUE(bridge->Listening());
+       EXPECT_TRUE(bridge->Suspend());
+       return bridge;
+     },
+     "bridge", "running", Verdict::kWarning, "the bridge is restarting (or stuck)", 0},
 };
 
 class DoctorFaultTest : public ::testing::TestWithParam<FaultCase> {};
@@ -204,7 +270,12 @@ TEST_P(DoctorFaultTest, GivesItsOwnLineAndExitCode) {
   const FaultCase& c = GetParam();
   CleanInstall install;
   const std::unique_ptr<Held> held = c.make(install);
-  const doctor::Report report = doctor::RunDoctor(install.Setup());
+  doctor::DoctorSetup setup = install.Setup();
+  if (c.portGiven) {
+    ASSERT_NE(held, nullptr);
+    setup.bridgePort = held->Port();
+  }
+  const doctor::Report report = doctor::RunDoctor(setup);
 
   std::set<std::string> faults;
   for (const Finding& f : report.findings)
@@ -219,8 +290,11 @@ TEST_P(DoctorFaultTest, GivesItsOwnLineAndExitCode) {
         return Key(f) == key && f.verdict == c.verdict &&
                f.found.find(c.piece) != std::string::npos;
       });
+  std::string group;
+  for (const Finding& f : report.findings)
+    if (f.group == c.group) group += "\n  " + doctor::FindingLine(f);
   EXPECT_NE(line, report.findings.end()) << "no " << doctor::VerdictName(c.verdict) << " line "
-                                         << key << " with \"" << c.piece << "\"";
+                                         << key << " with \"" << c.piece << "\" among" << group;
   if (line != report.findings.end() && c.verdict != Verdict::kOk) {
     EXPECT_FALSE(line->todo.empty()) << "a problem without what to do about it";
   }

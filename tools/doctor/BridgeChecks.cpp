@@ -6,14 +6,12 @@
 
 #include <windows.h>
 
-// After windows.h, whose types it uses.
-#include <iphlpapi.h>
-
-#include <memory>
-
 #include "policy/BridgeSettings.h"
 #include "policy/RegistryValues.h"
+#include "tools/doctor/BridgeProcesses.h"
+#include "tools/doctor/BridgeStatus.h"
 #include "tools/doctor/FileFacts.h"
+#include "tools/doctor/Winsock.h"
 
 namespace doctor {
 namespace {
@@ -70,27 +68,6 @@ Port ReadPort(const policy::SiteLockPolicy& policy) {
   return port;
 }
 
-bool BridgeRuns(uint16_t port) {
-  const HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, policy::BridgeMutexName(port).c_str());
-  if (mutex == nullptr) return false;
-  CloseHandle(mutex);
-  return true;
-}
-
-class Winsock {
- public:
-  Winsock() {
-    WSADATA data;
-    started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }
-  ~Winsock() {
-    if (started_) WSACleanup();
-  }
-  bool Started() const { return started_; }
-
- private:
-  bool started_ = false;
-};
 
 enum class PortUse { kFree, kTaken, kUnknown };
 
@@ -126,43 +103,55 @@ PortUse TryBind(int family, uint16_t port, std::string* detail) {
   return PortUse::kUnknown;
 }
 
-// The program listening on the port, where the system tells: "process 1234
-// (name.exe)"; "" when it does not.
-std::string ListenerOf(uint16_t port) {
-  ULONG size = 0;
-  if (GetExtendedTcpTable(nullptr, &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_LISTENER, 0) !=
-          ERROR_INSUFFICIENT_BUFFER ||
-      size == 0)
-    return std::string();
-  std::unique_ptr<char[]> buffer(new char[size]);
-  auto* table = reinterpret_cast<MIB_TCPTABLE_OWNER_PID*>(buffer.get());
-  if (GetExtendedTcpTable(table, &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_LISTENER, 0) !=
-      NO_ERROR)
-    return std::string();
-  for (DWORD i = 0; i < table->dwNumEntries; ++i) {
-    const MIB_TCPROW_OWNER_PID& row = table->table[i];
-    if (ntohs(static_cast<u_short>(row.dwLocalPort)) != port) continue;
-    std::string text = "process " + std::to_string(row.dwOwningPid);
-    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, row.dwOwningPid);
-    if (process != nullptr) {
-      wchar_t path[MAX_PATH];
-      DWORD length = MAX_PATH;
-      if (QueryFullProcessImageNameW(process, 0, path, &length)) {
-        const std::wstring full(path, length);
-        text += " (" + Utf8(full.substr(full.find_last_of(L"\\/") + 1)) + ")";
-      }
-      CloseHandle(process);
-    }
-    return text;
+// How long a running bridge has to answer its status.
+const unsigned kStatusTimeLimitMs = 3000;
+
+std::string PortsOf(const std::vector<PortListener>& bridges) {
+  std::string text;
+  for (size_t i = 0; i < bridges.size(); ++i) {
+    if (i > 0) text += i + 1 == bridges.size() ? " and " : ", ";
+    text += std::to_string(bridges[i].port);
+    if (bridges[i].pid != 0) text += " (process " + std::to_string(bridges[i].pid) + ")";
   }
-  return std::string();
+  return text;
 }
 
-void CheckRunning(FindingList& findings, const Port& port) {
+void CheckRunning(FindingList& findings, const Port& port, const ExpectedPlugin& expected) {
   const std::string number = std::to_string(port.number);
-  if (BridgeRuns(port.number)) {
-    findings.Ok("running", "yes, on port " + number + " (it holds " +
-                               Utf8(policy::BridgeMutexName(port.number)) + ")");
+  const std::vector<PortListener> bridges = BridgeListeners();
+  const PortListener* here = nullptr;
+  for (const PortListener& bridge : bridges)
+    if (bridge.port == port.number) here = &bridge;
+  if (here != nullptr || BridgeMutexHeld(port.number)) {
+    const std::string who =
+        (here != nullptr && here->pid != 0 ? "process " + std::to_string(here->pid) + ", "
+                                           : std::string()) +
+        "it holds " + Utf8(policy::BridgeMutexName(port.number));
+    const StatusAnswer answer = QueryBridgeStatus(port.number, kStatusTimeLimitMs);
+    if (answer.outcome == StatusOutcome::kNoAnswer ||
+        answer.outcome == StatusOutcome::kNoConnection) {
+      findings.Warning("running",
+                       "the bridge holds port " + number + " (" + who + ") but does not answer (" +
+                           answer.detail +
+                           "): the bridge is restarting (or stuck); pages get no answer meanwhile",
+                       "wait a minute and run the doctor again; if it stays so, end "
+                       "npvistrel-bridge.exe (Task Manager) and start it again, and attach its "
+                       "crash dumps to a ticket");
+      return;
+    }
+    findings.Ok("running", "yes, on port " + number + " (" + who + ")");
+    JudgeBridgeStatus(answer, expected, findings);
+    return;
+  }
+  if (!bridges.empty()) {
+    findings.Warning("running",
+                     "not on port " + number + " (" + port.source +
+                         "), but npvistrel-bridge.exe runs on port " + PortsOf(bridges) +
+                         ": pages that connect to " + number + " get \"not-running\"",
+                     "run the doctor with --port " + std::to_string(bridges.front().port) +
+                         " to look at that bridge; to serve the pages, give the bridge and the "
+                         "pages one port (BridgePort, REG_DWORD, in the policy key, and "
+                         "connect({ port })), or start the bridge without --port");
     return;
   }
   findings.Warning("running",
@@ -226,8 +215,23 @@ void CheckAutostart(FindingList& findings, const std::wstring& pluginFolder,
 
 }  // namespace
 
+std::vector<std::wstring> AutostartPrograms(const std::vector<RegistryPlace>& places) {
+  std::vector<std::wstring> programs;
+  for (const RegistryPlace& place : places) {
+    const std::wstring command = ReadKey(place, kRunKey).String(kRunValue);
+    if (command.empty()) continue;
+    const std::wstring program = ProgramOfCommand(command);
+    bool known = false;
+    for (const std::wstring& other : programs)
+      known = known || _wcsicmp(other.c_str(), program.c_str()) == 0;
+    if (!known) programs.push_back(program);
+  }
+  return programs;
+}
+
 void CheckBridge(const policy::SiteLockPolicy& policy, const std::wstring& pluginFolder,
-                 const std::vector<RegistryPlace>& places, std::vector<Finding>& all) {
+                 const std::vector<RegistryPlace>& places, uint16_t givenPort,
+                 const ExpectedPlugin& expected, std::vector<Finding>& all) {
   FindingList findings(all, "bridge");
   const std::wstring program = pluginFolder + L"\\" + kBridgeProgram;
   if (IsFile(program)) {
@@ -239,13 +243,19 @@ void CheckBridge(const policy::SiteLockPolicy& policy, const std::wstring& plugi
                          ": pages in current browsers cannot reach it",
                      "install the current package, which carries the bridge");
   }
-  const Port port = ReadPort(policy);
+  Port port = ReadPort(policy);
   if (!port.problem.empty())
     findings.Warning("port", port.problem + ": the bridge takes " + std::to_string(port.number),
                      "write BridgePort as a REG_DWORD from 1 to 65535, or delete it");
-  else
+  if (givenPort != 0) {
+    findings.Ok("port", std::to_string(givenPort) + " (given with --port; the bridge itself takes " +
+                            std::to_string(port.number) + ", " + port.source + ")");
+    port.number = givenPort;
+    port.source = "given with --port";
+  } else if (port.problem.empty()) {
     findings.Ok("port", std::to_string(port.number) + " (" + port.source + ")");
-  CheckRunning(findings, port);
+  }
+  CheckRunning(findings, port, expected);
   CheckAutostart(findings, pluginFolder, places);
 }
 

@@ -14,7 +14,13 @@ const int kVersionUnreadable = -5;
 const int kSiteRefused = -6;
 const int kSdkDidNotStart = 100;
 
-console::StatementOutcome Call(console::PluginSession& session, const char* method) {
+void Announce(const StepObserver& onStep, const char* step) {
+  if (onStep) onStep(step);
+}
+
+console::StatementOutcome Call(console::PluginSession& session, const char* method,
+                               const StepObserver& onStep) {
+  Announce(onStep, method);
   console::Statement statement;
   statement.kind = console::StatementKind::MethodCall;
   statement.member = method;
@@ -30,8 +36,8 @@ bool IsNumber(const console::StatementOutcome& outcome) {
 }
 
 void RunCalls(console::PluginSession& session, const std::string& pageAddress,
-              FindingList& findings) {
-  const console::StatementOutcome init = Call(session, "InitDevice");
+              FindingList& findings, const StepObserver& onStep) {
+  const console::StatementOutcome init = Call(session, "InitDevice", onStep);
   const int initCode = IsNumber(init) ? init.value.int32 : 0;
   bool initialised = false;
   if (!IsNumber(init)) {
@@ -64,7 +70,7 @@ void RunCalls(console::PluginSession& session, const std::string& pageAddress,
   }
 
   if (initialised) {
-    const console::StatementOutcome count = Call(session, "GetDeviceCount");
+    const console::StatementOutcome count = Call(session, "GetDeviceCount", onStep);
     if (!IsNumber(count))
       findings.Fault("GetDeviceCount", "gave " + Shown(count) + " instead of a number",
                      "run the installer again");
@@ -78,7 +84,7 @@ void RunCalls(console::PluginSession& session, const std::string& pageAddress,
                      "look the code up in the vendor's SDK documentation");
   }
 
-  const console::StatementOutcome version = Call(session, "GetVersion");
+  const console::StatementOutcome version = Call(session, "GetVersion", onStep);
   const WORD* parts = session.VersionInfo().productVersion;
   const std::string expected = std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." +
                                std::to_string(parts[2]) + "." + std::to_string(parts[3]);
@@ -95,7 +101,7 @@ void RunCalls(console::PluginSession& session, const std::string& pageAddress,
   }
 
   if (initialised) {
-    const console::StatementOutcome release = Call(session, "ReleaseDevice");
+    const console::StatementOutcome release = Call(session, "ReleaseDevice", onStep);
     if (release.ok)
       findings.Ok("ReleaseDevice", Shown(release));
     else
@@ -106,9 +112,10 @@ void RunCalls(console::PluginSession& session, const std::string& pageAddress,
 }  // namespace
 
 void CheckDevice(const std::wstring& pluginPath, const std::string& pageAddress,
-                 std::vector<Finding>& all) {
+                 std::vector<Finding>& all, const StepObserver& onStep) {
   FindingList findings(all, "device");
   console::PluginSession session;
+  Announce(onStep, "load");
   std::string error;
   if (!session.Open(pluginPath, kWindowWidth, kWindowHeight, &error, pageAddress)) {
     session.Close();
@@ -116,7 +123,8 @@ void CheckDevice(const std::wstring& pluginPath, const std::string& pageAddress,
                    "mend the faults of the files above first; then run the installer again");
     return;
   }
-  RunCalls(session, pageAddress, findings);
+  RunCalls(session, pageAddress, findings, onStep);
+  Announce(onStep, "unload");
   const std::string problems = session.Close();
   if (!problems.empty())
     findings.Warning("references",
@@ -133,7 +141,7 @@ void CheckDeviceWith(console::PluginSession& session, const std::string& pageAdd
     findings.Fault("load", "the session holds no plug-in", "start the console again");
     return;
   }
-  RunCalls(session, pageAddress, findings);
+  RunCalls(session, pageAddress, findings, nullptr);
 }
 
 }  // namespace doctor

@@ -3,6 +3,7 @@
 // object.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,17 @@
 
 namespace doctor {
 
+// Told the name of each step before it begins: "load" (the plug-in and the
+// DLLs beside it loaded, initialised and given their page and window), each
+// method's name, "unload"; the names are plain ASCII.
+using StepObserver = std::function<void(const char* step)>;
+
 // Loads the plug-in at pluginPath on a page at pageAddress, as the console
-// does, runs the calls and unloads it.
+// does, runs the calls and unloads it, in this process: a plug-in or SDK
+// that crashes takes the process with it (IsolatedDeviceChecks.h runs this
+// in a child process).
 void CheckDevice(const std::wstring& pluginPath, const std::string& pageAddress,
-                 std::vector<Finding>& findings);
+                 std::vector<Finding>& findings, const StepObserver& onStep = nullptr);
 
 // The same calls on a plug-in a console session already holds (its page's
 // instance); it stays loaded. ReleaseDevice releases the camera for the

@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "tools/doctor/BridgeChecks.h"
+#include "tools/doctor/CrashDumpChecks.h"
 #include "tools/doctor/DeviceChecks.h"
 #include "tools/doctor/FileChecks.h"
 #include "tools/doctor/FileFacts.h"
+#include "tools/doctor/IsolatedDeviceChecks.h"
 #include "tools/doctor/LogChecks.h"
 #include "tools/doctor/RegistrationChecks.h"
 #include "tools/doctor/SiteLockChecks.h"
@@ -75,6 +77,8 @@ std::string UserName() {
 
 }  // namespace
 
+std::wstring ConsoleProgramPath() { return ProgramFolder() + L"\\npvistrel-console.exe"; }
+
 Report RunDoctor(const DoctorSetup& setup) {
   Report report;
   Stamp(report);
@@ -100,6 +104,14 @@ Report RunDoctor(const DoctorSetup& setup) {
   }
   if (inUse != nullptr && _wcsicmp(inUse->path.c_str(), plugin.path.c_str()) == 0)
     plugin.description = inUse->description;
+  const std::wstring besidePlugin = FolderOf(plugin.path) + L"\\npvistrel-bridge.exe";
+  if (IsFile(besidePlugin)) plugin.bridgePrograms.push_back(besidePlugin);
+  for (const std::wstring& program : AutostartPrograms(setup.places)) {
+    bool known = false;
+    for (const std::wstring& other : plugin.bridgePrograms)
+      known = known || SamePath(other, program);
+    if (!known && IsFile(program)) plugin.bridgePrograms.push_back(program);
+  }
   report.examinedPlugin = plugin.path;
   report.examinedHow = plugin.how;
   CheckFiles(plugin, findings);
@@ -107,14 +119,22 @@ Report RunDoctor(const DoctorSetup& setup) {
   report.logFolder = setup.logFolder;
   report.logWritable = CheckOperationLog(setup.logFolder, findings);
   const policy::SiteLockPolicy policy = CheckSiteLock(findings);
-  CheckBridge(policy, FolderOf(plugin.path), setup.places, findings);
+  const ExpectedPlugin expected =
+      inUse != nullptr ? ExpectedPlugin{inUse->path, "the registered one"}
+                       : ExpectedPlugin{plugin.path, "the one examined"};
+  CheckBridge(policy, FolderOf(plugin.path), setup.places, setup.bridgePort, expected, findings);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  report.crashFolder = CrashDumpFolder(setup.logFolder);
+  CheckCrashDumps(setup.logFolder, now, findings);
 
   report.deviceChecked = setup.checkDevice;
   if (setup.checkDevice) {
     if (setup.session != nullptr)
       CheckDeviceWith(*setup.session, setup.pageAddress, findings);
     else
-      CheckDevice(plugin.path, setup.pageAddress, findings);
+      CheckDeviceInChild(setup.deviceProgram, plugin.path, setup.pageAddress,
+                         setup.deviceTimeLimitMs, findings);
   }
   return report;
 }

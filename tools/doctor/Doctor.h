@@ -3,6 +3,7 @@
 // bridge, device), each finding one record with its verdict.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "tools/doctor/RegistryPlaces.h"
 
 namespace doctor {
+
+std::wstring ConsoleProgramPath();
 
 struct DoctorSetup {
   // Where registrations and autostart entries may be.
@@ -24,8 +27,14 @@ struct DoctorSetup {
   // The page the device checks run on.
   std::string pageAddress = "http://localhost/";
   bool checkDevice = true;
-  // A session's plug-in for the device checks; else they load their own.
+  // A session's plug-in for the device checks; else they load their own,
+  // in a child process: this program (npvistrel-console.exe), which ends
+  // after the time limit when it has not finished.
   console::PluginSession* session = nullptr;
+  std::wstring deviceProgram = ConsoleProgramPath();
+  unsigned deviceTimeLimitMs = 60000;
+  // The bridge's port to look at (--port); 0: BridgePort, else the default.
+  uint16_t bridgePort = 0;
   std::wstring logFolder;
 };
 
@@ -40,9 +49,13 @@ struct Report {
   bool deviceChecked = false;
   std::wstring logFolder;
   bool logWritable = false;
+  std::wstring crashFolder;  // where the bridge writes its crash dumps
   std::vector<Finding> findings;
 };
 
 Report RunDoctor(const DoctorSetup& setup);
+
+// npvistrel-console.exe beside this program.
+std::wstring ConsoleProgramPath();
 
 }  // namespace doctor

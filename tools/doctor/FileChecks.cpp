@@ -113,7 +113,10 @@ void CheckSignatures(FindingList& findings, const std::vector<const DllFile*>& f
                             : check.state == SignatureState::kBroken ? Verdict::kFault
                                                                      : Verdict::kWarning;
     if (verdict > worst) worst = verdict;
-    const std::wstring name = file->path.substr(file->path.find_last_of(L"\\/") + 1);
+    std::wstring name = file->path.substr(file->path.find_last_of(L"\\/") + 1);
+    // A bridge elsewhere than beside the plug-in is named by its path.
+    if (_wcsicmp(FolderOf(file->path).c_str(), FolderOf(files.front()->path).c_str()) != 0)
+      name = file->path;
     found += (found.empty() ? "" : "; ") + Utf8(name) + " " + check.detail;
   }
   if (found.empty()) return;
@@ -157,7 +160,16 @@ void CheckFiles(const ExaminedPlugin& plugin, std::vector<Finding>& all) {
   const DllFile scribe = CheckDependency(findings, folder, kScribeDll, main.image, kReinstall);
   const DllFile sdk = CheckDependency(findings, folder, kSdkDll, main.image, kSdkTodo);
   if (sdk.read) CheckSdkKind(findings, sdk, plugin.description);
-  CheckSignatures(findings, {&main, &scribe, &sdk});
+  std::vector<DllFile> bridges;
+  for (const std::wstring& program : plugin.bridgePrograms) {
+    DllFile bridge;
+    bridge.path = program;
+    bridge.read = IsFile(program) && ReadPeImage(program, &bridge.image, &error);
+    bridges.push_back(bridge);
+  }
+  std::vector<const DllFile*> signedFiles = {&main, &scribe, &sdk};
+  for (const DllFile& bridge : bridges) signedFiles.push_back(&bridge);
+  CheckSignatures(findings, signedFiles);
 }
 
 }  // namespace doctor

@@ -1,6 +1,6 @@
 // The files: npVistrel.dll, and Scribe.dll and the camera SDK beside it,
 // their versions, whether each DLL exports every name the plug-in imports
-// from it, which camera SDK it is, and their signatures.
+// from it, which camera SDK it is, and their signatures and the bridge's.
 #pragma once
 
 #include <string>
@@ -19,6 +19,9 @@ struct ExaminedPlugin {
   // The registration's Description, which says which SDK the package carried
   // ("... with the virtual camera"); "" when unknown.
   std::wstring description;
+  // The bridge's programs whose signatures are checked with the DLLs': the
+  // one beside the plug-in, and the one the autostart entry starts.
+  std::vector<std::wstring> bridgePrograms;
 };
 
 void CheckFiles(const ExaminedPlugin& plugin, std::vector<Finding>& findings);

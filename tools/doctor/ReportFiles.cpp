@@ -45,6 +45,7 @@ std::vector<std::string> ReportLines(const Report& report) {
   lines.push_back("computer " + report.computer + ", user " + report.user + ", " + report.system);
   lines.push_back("plug-in examined: " + Utf8(report.examinedPlugin) + " (" + report.examinedHow +
                   ")");
+  lines.push_back("bridge crash dumps: " + Utf8(report.crashFolder));
   for (const Finding& finding : report.findings) lines.push_back(FindingLine(finding));
   const size_t faults = CountVerdicts(report.findings, Verdict::kFault);
   const size_t warnings = CountVerdicts(report.findings, Verdict::kWarning);
@@ -65,6 +66,7 @@ std::string ReportJson(const Report& report) {
   json["plugin"] = Utf8(report.examinedPlugin);
   json["pluginExamined"] = report.examinedHow;
   json["logFolder"] = Utf8(report.logFolder);
+  json["crashFolder"] = Utf8(report.crashFolder);
   json["deviceChecked"] = report.deviceChecked;
   nlohmann::ordered_json findings = nlohmann::ordered_json::array();
   for (const Finding& finding : report.findings) {

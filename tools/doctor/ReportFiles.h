@@ -9,7 +9,8 @@
 
 namespace doctor {
 
-// The header, one line per finding (FindingLine), and the summary.
+// The header (time, computer, plug-in examined, the bridge's crash dumps'
+// folder), one line per finding (FindingLine), and the summary.
 std::vector<std::string> ReportLines(const Report& report);
 
 // The same as one JSON object: the header's facts, "findings" (group,

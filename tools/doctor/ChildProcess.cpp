@@ -1,0 +1,125 @@
+#include "tools/doctor/ChildProcess.h"
+
+#include <windows.h>
+
+#include "tools/doctor/FileFacts.h"
+
+namespace doctor {
+namespace {
+
+// The exit code given to a child ended at its time limit.
+const UINT kEndedAtLimit = 0xFFFFFFFEu;
+// After the child ended, how long its output may still take to drain (a
+// process it started may hold the pipe).
+const DWORD kDrainMs = 5000;
+
+struct Reader {
+  HANDLE pipe = nullptr;
+  std::string output;
+};
+
+DWORD WINAPI ReadAll(void* context) {
+  Reader* reader = static_cast<Reader*>(context);
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(reader->pipe, buffer, sizeof buffer, &read, nullptr) && read > 0)
+    reader->output.append(buffer, read);
+  return 0;
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
+  ~Handle() { Close(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE* Out() { return &handle_; }
+  HANDLE Get() const { return handle_; }
+  void Close() {
+    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+std::wstring QuotedArgument(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+    return argument;
+  std::wstring quoted = L"\"";
+  size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes before a quote are doubled, and the quote escaped.
+    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, L'\\');  // before the closing quote
+  quoted += L'"';
+  return quoted;
+}
+
+ChildRun RunChild(const std::wstring& program, const std::vector<std::wstring>& arguments,
+                  unsigned timeLimitMs) {
+  ChildRun run;
+  SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
+  Handle outRead, outWrite;
+  if (!CreatePipe(outRead.Out(), outWrite.Out(), &inheritable, 0)) {
+    run.startError = "no pipe: " + ErrorText(GetLastError());
+    return run;
+  }
+  SetHandleInformation(outRead.Get(), HANDLE_FLAG_INHERIT, 0);
+  Handle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                           OPEN_EXISTING, 0, nullptr));
+
+  std::wstring commandLine = QuotedArgument(program);
+  for (const std::wstring& argument : arguments) commandLine += L" " + QuotedArgument(argument);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input.Get();
+  startup.hStdOutput = outWrite.Get();
+  startup.hStdError = outWrite.Get();
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                      nullptr, &startup, &process)) {
+    run.startError = ErrorText(GetLastError());
+    return run;
+  }
+  run.started = true;
+  Handle processHandle(process.hProcess), threadHandle(process.hThread);
+  // Only the child holds the writing end now: the pipe ends when it does.
+  outWrite.Close();
+  input.Close();
+
+  Reader reader;
+  reader.pipe = outRead.Get();
+  Handle readerThread(CreateThread(nullptr, 0, ReadAll, &reader, 0, nullptr));
+  if (WaitForSingleObject(processHandle.Get(), timeLimitMs) == WAIT_TIMEOUT) {
+    run.timedOut = true;
+    TerminateProcess(processHandle.Get(), kEndedAtLimit);
+    WaitForSingleObject(processHandle.Get(), INFINITE);
+  }
+  DWORD exitCode = 0;
+  GetExitCodeProcess(processHandle.Get(), &exitCode);
+  run.exitCode = exitCode;
+  if (readerThread.Get() != nullptr) {
+    if (WaitForSingleObject(readerThread.Get(), kDrainMs) == WAIT_TIMEOUT) {
+      CancelSynchronousIo(readerThread.Get());
+      WaitForSingleObject(readerThread.Get(), INFINITE);
+    }
+  } else {
+    ReadAll(&reader);  // no thread: the child has ended, read what it left
+  }
+  run.output = reader.output;
+  return run;
+}
+
+}  // namespace doctor
