@@ -26,9 +26,6 @@ struct CrashGuardSetup {
 // and std::terminate end it through EndAfterFault.
 void InstallCrashGuard(CrashGuardSetup setup);
 
-// "access violation", "stack overflow", ... or "" for a code it does not know.
-std::string ExceptionName(DWORD code);
-
 // Writes the dump (with `exception` when given, of `threadId`), logs
 // `what` with the dump's path, fails the calls in flight with
 // `pageMessage`, gives the network a moment to send those answers, and

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "bridge/BridgeLog.h"
-#include "bridge/CrashGuard.h"
 #include "bridge/CrashReports.h"
 #include "bridge/ExitCodes.h"
 #include "bridge/HeldPort.h"
@@ -17,6 +16,7 @@
 #include "bridge/TrayIcon.h"
 #include "bridge/UserNotice.h"
 #include "bridge/WindowThread.h"
+#include "host/ExceptionNames.h"
 #include "host/TextUtf8.h"
 #include "policy/BridgeSettings.h"
 
@@ -45,12 +45,6 @@ class SingleInstance {
   HANDLE mutex_ = nullptr;
   bool first_ = false;
 };
-
-std::string Hex(uint32_t code) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(code));
-  return text;
-}
 
 std::wstring ThisProgram() {
   wchar_t path[MAX_PATH * 2];
@@ -146,10 +140,10 @@ class Keeper {
       quickEnds = GetTickCount64() - startedAt < kQuickEndMs ? quickEnds + 1 : 0;
       const uint32_t pause = RestartPauseMs(quickEnds);
       link.lastEnd = EndReason(code);
-      link.lastEndCode = Hex(code);
+      link.lastEndCode = host::HexCode(code);
       link.lastEndAt = static_cast<uint64_t>(NowMilliseconds());
       link.lastEndDump = MinidumpOfProcess(log_.Folder(), part.dwProcessId);
-      const std::string name = ExceptionName(code);
+      const std::string name = host::ExceptionName(code);
       std::string line = "the part holding the plug-in (process " + std::to_string(part.dwProcessId) + ") ended: " +
                          link.lastEnd + " (exit code " + link.lastEndCode + (name.empty() ? "" : ", " + name) + ")";
       if (pause == 0) {
@@ -211,7 +205,7 @@ uint32_t RestartPauseMs(unsigned quickEndsInARow) {
 
 std::string EndReason(uint32_t exitCode) {
   if (exitCode == kWorkerHung) return "hang";
-  if ((exitCode & 0xF0000000u) == 0xC0000000u || exitCode == kWorkerUncaught) return "crash";
+  if (host::IsExceptionCode(exitCode) || exitCode == kWorkerUncaught) return "crash";
   return "ended";
 }
 

@@ -242,9 +242,14 @@ describe("chaos", () => {
 
     // The story in order: each part's own line about its end, then the
     // supervisor's, then the next part's start.
-    const lines = linesSince(logged);
-    const crashes = lines.filter((l) => / crashed: exception 0xC0000005/.test(l)).length;
-    const supervised = lines.filter((l) => /ended: crash \(exit code 0xC0000005/.test(l)).length;
+    // (The last crash may have come as the run ended: its lines follow.)
+    let lines, crashes, supervised;
+    for (const start = Date.now(); Date.now() - start < restartBound; await sleep(100)) {
+      lines = linesSince(logged);
+      crashes = lines.filter((l) => / crashed: exception 0xC0000005/.test(l)).length;
+      supervised = lines.filter((l) => /ended: crash \(exit code 0xC0000005/.test(l)).length;
+      if (supervised === crashes) break;
+    }
     assert.ok(crashes >= 3 && supervised === crashes, `${crashes} crashes, ${supervised} seen by the supervisor`);
     let expecting = null;
     for (const line of lines) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -88,14 +89,25 @@ class RunningBridge : public Held {
 
   // Every thread of it stopped: the port stays held, nothing answers, as
   // while a bridge waits to start its worker again or is stuck.
+  // Every thread of the bridge's two processes: the supervisor started and
+  // the part it started, which serves the port.
   bool Suspend() {
+    std::vector<DWORD> pids{process_.dwProcessId};
+    const HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (processes != INVALID_HANDLE_VALUE) {
+      PROCESSENTRY32W process = {};
+      process.dwSize = sizeof(process);
+      for (BOOL more = Process32FirstW(processes, &process); more; more = Process32NextW(processes, &process))
+        if (process.th32ParentProcessID == process_.dwProcessId) pids.push_back(process.th32ProcessID);
+      CloseHandle(processes);
+    }
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return false;
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof(entry);
     int suspended = 0;
     for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-      if (entry.th32OwnerProcessID != process_.dwProcessId) continue;
+      if (std::find(pids.begin(), pids.end(), entry.th32OwnerProcessID) == pids.end()) continue;
       const HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, entry.th32ThreadID);
       if (thread == nullptr) continue;
       // Reading its registers waits until it has stopped.

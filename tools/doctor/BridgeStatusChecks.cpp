@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "tools/doctor/ExceptionNames.h"
+#include "host/ExceptionNames.h"
 #include "tools/doctor/FileFacts.h"
 
 namespace doctor {
@@ -35,7 +35,7 @@ std::string CodeText(const std::string& code) {
   if (code.size() > 2 && (code[0] == '0') && (code[1] == 'x' || code[1] == 'X')) {
     char* end = nullptr;
     const unsigned long value = std::strtoul(code.c_str() + 2, &end, 16);
-    if (end != nullptr && *end == '\0') return ExceptionText(static_cast<uint32_t>(value));
+    if (end != nullptr && *end == '\0') return host::ExceptionText(static_cast<uint32_t>(value));
   }
   return code;
 }

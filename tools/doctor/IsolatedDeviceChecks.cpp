@@ -4,7 +4,7 @@
 #include "tools/doctor/ChildLines.h"
 #include "tools/doctor/ChildProcess.h"
 #include "tools/doctor/DeviceChild.h"
-#include "tools/doctor/ExceptionNames.h"
+#include "host/ExceptionNames.h"
 #include "tools/doctor/FileFacts.h"
 
 namespace doctor {
@@ -65,9 +65,9 @@ void CheckDeviceInChild(const std::wstring& program, const std::wstring& pluginP
                        std::string(kTodo));
     return;
   }
-  if (report.crashReported || IsExceptionCode(run.exitCode)) {
+  if (report.crashReported || host::IsExceptionCode(run.exitCode)) {
     const uint32_t code = report.crashReported ? report.crashCode : run.exitCode;
-    findings.Fault(check, "crashed " + WhereStepRuns(step) + ": exception " + ExceptionText(code) +
+    findings.Fault(check, "crashed " + WhereStepRuns(step) + ": exception " + host::ExceptionText(code) +
                               kAfterwards,
                    kTodo);
     return;

@@ -1,8 +1,8 @@
-#include "tools/doctor/ExceptionNames.h"
+#include "host/ExceptionNames.h"
 
 #include <cstdio>
 
-namespace doctor {
+namespace host {
 namespace {
 
 struct Named {
@@ -58,4 +58,4 @@ bool IsExceptionCode(uint32_t exitCode) {
   return (exitCode & 0xF0000000u) == 0xC0000000u || !ExceptionName(exitCode).empty();
 }
 
-}  // namespace doctor
+}  // namespace host

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace doctor {
+namespace host {
 
 // "0xC0000005".
 std::string HexCode(uint32_t code);
@@ -20,4 +20,4 @@ std::string ExceptionText(uint32_t code);
 // the program chose: an NTSTATUS of error severity, or a code known here.
 bool IsExceptionCode(uint32_t exitCode);
 
-}  // namespace doctor
+}  // namespace host
