@@ -4,6 +4,7 @@
 #include <random>
 
 #include "host/SimulatorControls.h"
+#include "policy/AskDialog.h"
 
 namespace bridge {
 
@@ -194,6 +195,37 @@ void Instances::Close(const std::string& instanceId, const std::shared_ptr<Outbo
   log_.Write("instance " + instanceId + " destroyed (" + std::to_string(entries_.size()) +
              " open)" + (owner == nullptr ? ": no socket took it over in time" : ""));
   UpdateTicker();
+}
+
+namespace {
+
+struct QuestionSearch {
+  HWND owner;
+  int dismissed;
+};
+
+BOOL CALLBACK DismissQuestionOf(HWND window, LPARAM search) {
+  auto* s = reinterpret_cast<QuestionSearch*>(search);
+  wchar_t title[64] = L"";
+  InternalGetWindowText(window, title, 64);
+  if (std::wstring(title) == policy::kAskDialogTitle && GetWindow(window, GW_OWNER) == s->owner) {
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    ++s->dismissed;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void Instances::DismissQuestions(const std::string& instanceId, const std::shared_ptr<Outbox>& owner) {
+  const auto found = entries_.find(instanceId);
+  if (found == entries_.end() || found->second.outbox != owner) return;
+  // A dialog's owner is the top-level window of the one it was given.
+  QuestionSearch search{GetAncestor(found->second.instance->Window(), GA_ROOT), 0};
+  if (search.owner == nullptr) return;
+  EnumThreadWindows(GetCurrentThreadId(), DismissQuestionOf, reinterpret_cast<LPARAM>(&search));
+  if (search.dismissed > 0)
+    log_.Write("instance " + instanceId + ": its page went while the site lock's question was open: not this time");
 }
 
 void Instances::CloseAll() {

@@ -61,6 +61,10 @@ class Instances {
   // refusal (unknown instance, wrong token, another origin) as an error.
   std::string RunSync(const SyncCall& call, const std::string& origin);
 
+  // The site lock's question that the instance's page raised, if one is
+  // open, is answered "not this time" (the page went): the call that asked
+  // it returns, and the instance can then be closed.
+  void DismissQuestions(const std::string& instanceId, const std::shared_ptr<Outbox>& owner);
   // Destroys every instance (the bridge stops).
   void CloseAll();
   size_t Count() const { return entries_.size(); }

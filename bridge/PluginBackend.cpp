@@ -25,10 +25,11 @@ void PluginBackend::Log(const std::string& line) { parts_.log.Write(line); }
 
 std::string PluginBackend::Status() { return parts_.status ? parts_.status() : std::string(); }
 
-bool PluginBackend::Post(uint64_t key, std::string what, uint32_t limitMs, std::function<void()> work) {
+bool PluginBackend::Post(const std::string& instance, uint64_t key, std::string what, uint32_t limitMs,
+                         std::function<void()> work) {
   InFlight& inFlight = parts_.inFlight;
   CallWatch* watch = parts_.watch;
-  const bool posted = parts_.thread.Post([&inFlight, watch, key, what = std::move(what), limitMs, work] {
+  const bool posted = parts_.thread.Post(instance, [&inFlight, watch, key, what = std::move(what), limitMs, work] {
     CallWatch::Scope timed(watch, WatchedWork{what, limitMs, key});
     work();
     inFlight.Remove(key);
@@ -42,7 +43,7 @@ bool PluginBackend::Open(const std::string& id, const std::string& origin, int w
   Instances& instances = parts_.instances;
   const uint64_t key = parts_.inFlight.Add(outbox, false, 0);
   if (key == 0) return true;  // answered already: the part is ending
-  return Post(key, "the hello of instance " + id, parts_.callLimitMs, [&instances, id, origin, width, height, outbox] {
+  return Post(id, key, "the hello of instance " + id, parts_.callLimitMs, [&instances, id, origin, width, height, outbox] {
     instances.Open(id, origin, width, height, outbox);
   });
 }
@@ -52,7 +53,7 @@ bool PluginBackend::Adopt(const std::string& id, const std::string& token, const
   Instances& instances = parts_.instances;
   const uint64_t key = parts_.inFlight.Add(outbox, false, 0);
   if (key == 0) return true;  // answered already: the part is ending
-  return Post(key, "the hello of instance " + id, parts_.callLimitMs,
+  return Post(id, key, "the hello of instance " + id, parts_.callLimitMs,
               [&instances, id, token, origin, outbox] { instances.Adopt(id, token, origin, outbox); });
 }
 
@@ -62,13 +63,16 @@ bool PluginBackend::Run(const std::string& id, Request request, std::shared_ptr<
   if (key == 0) return true;  // answered already: the part is ending
   std::string what = DescribeRequest(request, id);
   const uint32_t limit = CallLimitMs(request, parts_.callLimitMs);
-  return Post(key, std::move(what), limit,
+  return Post(id, key, std::move(what), limit,
               [&instances, id, r = std::move(request), outbox] { instances.Run(id, r, outbox); });
 }
 
 bool PluginBackend::Close(const std::string& id, std::shared_ptr<net::Outbox> owner) {
   Instances& instances = parts_.instances;
-  return Post(0, "closing instance " + id, parts_.callLimitMs,
+  // A question the page left open goes with it now, as "not this time",
+  // even while the call that asked it is still running.
+  parts_.thread.Post([&instances, id, owner] { instances.DismissQuestions(id, owner); });
+  return Post(id, 0, "closing instance " + id, parts_.callLimitMs,
               [&instances, id, owner] { instances.Close(id, owner); });
 }
 
@@ -78,7 +82,7 @@ bool PluginBackend::OpenSync(const std::string& id, const std::string& origin, i
   InFlight& inFlight = parts_.inFlight;
   const uint64_t key = inFlight.Add(answered);
   if (key == 0) return true;  // answered already: the part is ending
-  return Post(key, "the hello of instance " + id, parts_.callLimitMs,
+  return Post(id, key, "the hello of instance " + id, parts_.callLimitMs,
               [&instances, &inFlight, key, id, origin, width, height, answered] {
                 std::string answer = instances.OpenSync(id, origin, width, height);
                 inFlight.Remove(key);  // before the answer: never two
@@ -93,7 +97,8 @@ bool PluginBackend::RunSync(SyncCall call, const std::string& origin, net::Answe
   if (key == 0) return true;  // answered already: the part is ending
   std::string what = DescribeRequest(call.request, call.instance);
   const uint32_t limit = CallLimitMs(call.request, parts_.callLimitMs);
-  return Post(key, std::move(what), limit, [&instances, &inFlight, key, c = std::move(call), origin, answered] {
+  const std::string instance = call.instance;
+  return Post(instance, key, std::move(what), limit, [&instances, &inFlight, key, c = std::move(call), origin, answered] {
     std::string answer = instances.RunSync(c, origin);
     inFlight.Remove(key);
     answered(std::move(answer));

@@ -48,8 +48,10 @@ class PluginBackend : public net::Backend {
   bool RunSync(SyncCall call, const std::string& origin, net::Answered answered) override;
 
  private:
-  // Posts `work` timed as `what`, kept in flight under `key` until it ran.
-  bool Post(uint64_t key, std::string what, uint32_t limitMs, std::function<void()> work);
+  // Posts `work` of instance `instance`, timed as `what`, kept in flight
+  // under `key` until it ran.
+  bool Post(const std::string& instance, uint64_t key, std::string what, uint32_t limitMs,
+            std::function<void()> work);
 
   BackendParts parts_;
   uint16_t port_;

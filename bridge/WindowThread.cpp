@@ -2,6 +2,8 @@
 
 #include "bridge/CallWatch.h"
 
+#include <algorithm>
+
 namespace bridge {
 namespace {
 
@@ -16,7 +18,7 @@ WindowThread::~WindowThread() { Close(); }
 
 void WindowThread::Close() {
   HWND window = nullptr;
-  std::deque<std::function<void()>> dropped;
+  std::deque<Work> dropped;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     window = window_;
@@ -41,10 +43,10 @@ bool WindowThread::Create() {
   return true;
 }
 
-bool WindowThread::Post(std::function<void()> work) {
+bool WindowThread::Post(std::string key, std::function<void()> work) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (window_ == nullptr) return false;
-  work_.push_back(std::move(work));
+  work_.push_back(Work{std::move(key), std::move(work)});
   if (!signalled_) {
     if (!PostMessageW(window_, kWorkMessage, 0, 0)) {
       work_.pop_back();
@@ -80,26 +82,32 @@ void WindowThread::Quit(int code) {
   if (window_ != nullptr) PostMessageW(window_, kQuitMessage, static_cast<WPARAM>(code), 0);
 }
 
+bool WindowThread::Running(const std::string& key) const {
+  return std::find(runningKeys_.begin(), runningKeys_.end(), key) != runningKeys_.end();
+}
+
 void WindowThread::RunPosted() {
-  // A plug-in call may run a message loop of its own (a dialog, a wait):
-  // work posted meanwhile waits until the running work is over, so that no
-  // instance is closed or called again in the middle of its own call.
-  if (running_) return;
-  running_ = true;
+  {
+    // Work posted from now on needs a wake-up of its own: this run may be
+    // in a nested loop that ends before it comes to that work.
+    std::lock_guard<std::mutex> lock(mutex_);
+    signalled_ = false;
+  }
   for (;;) {
-    std::function<void()> work;
+    Work work;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (work_.empty()) {
-        signalled_ = false;
-        break;
-      }
-      work = std::move(work_.front());
-      work_.pop_front();
+      // The first work whose key is not running; the rest keep their order.
+      auto next = std::find_if(work_.begin(), work_.end(),
+                               [this](const Work& w) { return w.key.empty() || !Running(w.key); });
+      if (next == work_.end()) break;
+      work = std::move(*next);
+      work_.erase(next);
     }
-    work();
+    runningKeys_.push_back(work.key);
+    work.run();
+    runningKeys_.pop_back();
   }
-  running_ = false;
 }
 
 LRESULT CALLBACK WindowThread::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -110,7 +118,7 @@ LRESULT CALLBACK WindowThread::Procedure(HWND window, UINT message, WPARAM wPara
         self->RunPosted();
         return 0;
       case WM_TIMER:
-        if (wParam == kTickTimer && self->tick_ && !self->running_) {
+        if (wParam == kTickTimer && self->tick_) {
           CallWatch::Scope timed(self->watch_, WatchedWork{"reading a frame of the video", self->watchLimitMs_, 0});
           self->tick_();
         }

@@ -1,6 +1,13 @@
 // The window thread's side of the hand-over: other threads post work here,
 // and the thread that made the WindowThread runs it between its window
 // messages, in the order posted. Everything NPAPI runs in such work.
+//
+// Work may carry a key (a page's instance). A plug-in call may run a
+// message loop of its own (the site lock's question, a wait): work posted
+// meanwhile runs in it, so that one page's open question stops no other
+// page, except work of a key whose work is running, which waits until that
+// is over: no instance is called again, or closed, in the middle of its
+// own call.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +16,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace bridge {
 
@@ -25,7 +34,10 @@ class WindowThread {
   // that is to run it.
   bool Create();
   // From any thread. false once the window is gone (the work is dropped).
-  bool Post(std::function<void()> work);
+  bool Post(std::function<void()> work) { return Post(std::string(), std::move(work)); }
+  bool Post(std::string key, std::function<void()> work);
+  // On the window thread: whether work of `key` is running now.
+  bool Running(const std::string& key) const;
   // Runs `tick` on the window thread every `milliseconds` (0 stops it).
   void SetTicker(UINT milliseconds, std::function<void()> tick);
   // The running ticker's next tick in `milliseconds`, and every as many
@@ -50,9 +62,13 @@ class WindowThread {
   HWND window_ = nullptr;
   DWORD threadId_ = 0;
   std::mutex mutex_;
-  std::deque<std::function<void()>> work_;
+  struct Work {
+    std::string key;  // "" for none
+    std::function<void()> run;
+  };
+  std::deque<Work> work_;
   bool signalled_ = false;  // a wake-up message is on its way
-  bool running_ = false;    // work runs: a nested message loop must not start more
+  std::vector<std::string> runningKeys_;  // of the work running, outermost first
   std::function<void()> tick_;
   CallWatch* watch_ = nullptr;
   uint32_t watchLimitMs_ = 0;

@@ -1,5 +1,6 @@
 #include "policy/AskDialog.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -70,29 +71,93 @@ class DialogTemplate {
 struct DialogState {
   std::wstring message;
   bool offerAlways;
+  std::string origin;
+  bool answered = false;  // set when a button was pressed or the dialog went
+  DialogAnswer answer = DialogAnswer::kDismissed;
+  HWND dialog = nullptr;
 };
+
+// The questions open now, innermost last; all on the plug-in's one thread.
+std::vector<DialogState*> openQuestions;
+
+constexpr UINT_PTR kTimeLimitTimer = 1;
+
+DialogAnswer AnswerOf(WORD button, bool offerAlways) {
+  switch (button) {
+    case kAllowAlwaysButton:
+      return offerAlways ? DialogAnswer::kAllowAlways : DialogAnswer::kAllowOnce;
+    case kAllowOnceButton:
+      return DialogAnswer::kAllowOnce;
+    case kBlockButton:
+      return DialogAnswer::kBlock;
+    default:
+      return DialogAnswer::kDismissed;
+  }
+}
+
+// Another page's question for the same origin is open: its answer, once
+// given, handling the thread's messages (that dialog's among them) meanwhile.
+DialogAnswer WaitForAnswer(const DialogState& open) {
+  MSG message;
+  while (!open.answered) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got <= 0) {
+      if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));  // for the loop below us
+      return DialogAnswer::kDismissed;
+    }
+    if (open.dialog == nullptr || !IsDialogMessageW(open.dialog, &message)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  return open.answer;
+}
 
 INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
-      const auto* state = reinterpret_cast<const DialogState*>(lParam);
+      auto* state = reinterpret_cast<DialogState*>(lParam);
+      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+      state->dialog = dialog;
+      SetTimer(dialog, kTimeLimitTimer, kAskDialogSeconds * 1000, nullptr);
       SetDlgItemTextW(dialog, kMessageText, state->message.c_str());
       EnableWindow(GetDlgItem(dialog, kAllowAlwaysButton), state->offerAlways);
       // Block is the default: Enter alone never lets a page in.
       SetFocus(GetDlgItem(dialog, kBlockButton));
       return FALSE;
     }
-    case WM_COMMAND:
+    case WM_COMMAND: {
+      auto* state = reinterpret_cast<DialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
       switch (LOWORD(wParam)) {
         case kAllowAlwaysButton:
         case kAllowOnceButton:
         case kBlockButton:
         case IDCANCEL:
+          // The answer counts now: pages waiting for it in a loop above the
+          // dialog's own take it before the dialog's loop returns.
+          if (state != nullptr && !state->answered) {
+            state->answered = true;
+            state->answer = AnswerOf(LOWORD(wParam), state->offerAlways);
+          }
           EndDialog(dialog, LOWORD(wParam));
           return TRUE;
         default:
           return FALSE;
       }
+    }
+    case WM_TIMER:
+      if (wParam != kTimeLimitTimer) return FALSE;
+      KillTimer(dialog, kTimeLimitTimer);
+      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      return TRUE;
+    case WM_DESTROY: {
+      auto* state = reinterpret_cast<DialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+      if (state != nullptr) {
+        state->answered = true;  // kDismissed, unless a button said otherwise
+        state->dialog = nullptr;
+      }
+      return FALSE;
+    }
     default:
       return FALSE;
   }
@@ -101,8 +166,11 @@ INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
 }  // namespace
 
 DialogAnswer AskAboutOrigin(HWND owner, const std::string& origin, bool offerAlways) {
+  for (const DialogState* open : openQuestions)
+    if (open->origin == origin && !open->answered) return WaitForAnswer(*open);
   DialogState state;
   state.offerAlways = offerAlways;
+  state.origin = origin;
   state.message = L"网页 ";
   for (char c : origin) state.message += static_cast<wchar_t>(static_cast<unsigned char>(c));
   state.message +=
@@ -120,19 +188,11 @@ DialogAnswer AskAboutOrigin(HWND owner, const std::string& origin, bool offerAlw
             L"阻止(&B) Block");
 
   if (owner != nullptr && !IsWindow(owner)) owner = nullptr;
-  const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), form.Get(), owner,
-                                                 DialogProcedure,
-                                                 reinterpret_cast<LPARAM>(&state));
-  switch (result) {
-    case kAllowAlwaysButton:
-      return offerAlways ? DialogAnswer::kAllowAlways : DialogAnswer::kAllowOnce;
-    case kAllowOnceButton:
-      return DialogAnswer::kAllowOnce;
-    case kBlockButton:
-      return DialogAnswer::kBlock;
-    default:
-      return DialogAnswer::kDismissed;
-  }
+  openQuestions.push_back(&state);
+  DialogBoxIndirectParamW(GetModuleHandleW(nullptr), form.Get(), owner, DialogProcedure,
+                          reinterpret_cast<LPARAM>(&state));
+  openQuestions.erase(std::find(openQuestions.begin(), openQuestions.end(), &state));
+  return state.answer;
 }
 
 }  // namespace policy

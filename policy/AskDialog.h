@@ -17,8 +17,17 @@ extern const wchar_t kAskDialogTitle[];
 // The buttons' control ids.
 enum : int { kAllowAlwaysButton = 101, kAllowOnceButton = 102, kBlockButton = 103 };
 
+// A question no one answers ends by itself after this long, as "not this
+// time" (kDismissed), so that a page left open does not keep it up.
+constexpr unsigned kAskDialogSeconds = 60;
+
 // origin: normalised (shown as it is). offerAlways false disables "Allow
-// always" (a Group Policy forbids remembering an allowance).
+// always" (a Group Policy forbids remembering an allowance). While the
+// question for an origin is open, another page of the same origin that
+// asks (from a message loop run meanwhile) gets no second dialog: it
+// waits, handling the thread's messages, and takes the same answer. A
+// dialog closed without a button (its owner went, Esc, the time ran out)
+// answers kDismissed.
 DialogAnswer AskAboutOrigin(HWND owner, const std::string& origin, bool offerAlways);
 
 }  // namespace policy

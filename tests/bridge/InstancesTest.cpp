@@ -5,7 +5,11 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <climits>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +19,9 @@
 #include "bridge/PluginProcess.h"
 #include "bridge/Protocol.h"
 #include "host/SimulatorControls.h"
+#include "policy/AskDialog.h"
+#include "policy/SiteLock.h"
+#include "tests/support/ScratchRegistry.h"
 
 namespace bridge {
 namespace {
@@ -260,6 +267,125 @@ TEST_F(BridgeInstances, PagesBeyondTheMostAllowedAreToldTheBridgeIsBusy) {
     EXPECT_EQ(instances.Count(), 2u);
     instances.Close("i0", outboxes[0]);
     EXPECT_EQ(json::parse(instances.OpenSync("i4", "http://localhost:1", 320, 240))["answer"]["type"], "hello");
+  }
+  ExpectNothingLeft();
+}
+
+// The site lock's question of this process, or null; and how many are open.
+int OwnQuestions(HWND* first) {
+  int count = 0;
+  for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, policy::kAskDialogTitle); w != nullptr;
+       w = FindWindowExW(nullptr, w, nullptr, policy::kAskDialogTitle)) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(w, &process);
+    if (process != GetCurrentProcessId() || !IsWindowVisible(w)) continue;
+    if (count++ == 0 && first != nullptr) *first = w;
+  }
+  return count;
+}
+
+// Waits up to 20 s for `holds`, from the test's driving thread.
+template <typename Holds>
+bool Eventually(Holds&& holds) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(20))
+    if (holds()) return true;
+  return false;
+}
+
+// Pages of an origin the policy asks about, their requests posted as the
+// network does, while the test's thread runs the window thread's loop.
+class OpenQuestions : public BridgeInstances {
+ protected:
+  void SetUp() override {
+    BridgeInstances::SetUp();
+    testing_util::ScratchRegistry::SetDword(HKEY_LOCAL_MACHINE, policy::kSettingsKey, L"AskUnlistedOrigins", 1);
+  }
+  // Runs the window thread's loop while `drive` posts work from a thread of
+  // its own; the loop ends when drive returns.
+  void Drive(std::function<void()> drive) {
+    std::thread driver([this, drive] {
+      drive();
+      thread_.Quit(0);
+    });
+    thread_.RunMessageLoop();
+    driver.join();
+  }
+  // The int value of the answer to `id` (the loop is over: read here).
+  static int AnswerOf(const RecordingOutbox& outbox, int id) {
+    for (const json& m : outbox.texts)
+      if (m.value("id", -1) == id && m["type"] == "result") return m["value"]["value"].get<int>();
+    return INT32_MIN;
+  }
+  static const char* Call(int id, const char* method) {
+    static std::string text;
+    text = std::string(R"({"type":"call","id":)") + std::to_string(id) + R"(,"method":")" + method + "\"}";
+    return text.c_str();
+  }
+
+  testing_util::ScratchRegistry registry_;
+};
+
+TEST_F(OpenQuestions, AQuestionLeftOpenStopsNoOtherPageAndGoesWithItsPage) {
+  {
+    Instances instances(process_, thread_, log_, 8);
+    auto asking = std::make_shared<RecordingOutbox>();
+    auto other = std::make_shared<RecordingOutbox>();
+    std::atomic<int> otherAnswered{0};
+    std::atomic<bool> questionWasOpen{false};
+    Drive([&] {
+      thread_.Post("a", [&] { instances.Open("a", "https://unlisted.example", 640, 480, asking); });
+      thread_.Post("b", [&] { instances.Open("b", "http://localhost:8080", 640, 480, other); });
+      thread_.Post("a", [&] { instances.Run("a", Parsed(Call(1, "InitDevice")), asking); });
+      ASSERT_TRUE(Eventually([] { return OwnQuestions(nullptr) == 1; })) << "the question for a";
+      // The other page is answered while the question stays open.
+      const Request init = Parsed(Call(2, "InitDevice"));
+      const Request version = Parsed(Call(3, "GetVersion"));
+      thread_.Post("b", [&, init] { instances.Run("b", init, other); ++otherAnswered; });
+      thread_.Post("b", [&, version] {
+        instances.Run("b", version, other);
+        ++otherAnswered;
+        questionWasOpen = OwnQuestions(nullptr) == 1;
+      });
+      ASSERT_TRUE(Eventually([&] { return otherAnswered == 2; })) << "the other page waited for the question";
+      // The asking page goes: its question with it, as the network closes it.
+      thread_.Post([&] { instances.DismissQuestions("a", asking); });
+      thread_.Post("a", [&] { instances.Close("a", asking); });
+      ASSERT_TRUE(Eventually([] { return OwnQuestions(nullptr) == 0; })) << "the question went with its page";
+    });
+    EXPECT_TRUE(questionWasOpen);
+    EXPECT_EQ(AnswerOf(*other, 2), 0);
+    // Not this time: the call that asked is refused as for an unlisted page.
+    EXPECT_EQ(AnswerOf(*asking, 1), -6);
+    EXPECT_EQ(instances.Count(), 1u);
+    instances.CloseAll();
+  }
+  ExpectNothingLeft();
+}
+
+TEST_F(OpenQuestions, PagesOfOneOriginShareItsOneQuestion) {
+  {
+    Instances instances(process_, thread_, log_, 8);
+    auto first = std::make_shared<RecordingOutbox>();
+    auto second = std::make_shared<RecordingOutbox>();
+    std::atomic<int> questions{0};
+    Drive([&] {
+      thread_.Post("a", [&] { instances.Open("a", "https://unlisted.example", 640, 480, first); });
+      thread_.Post("c", [&] { instances.Open("c", "https://unlisted.example", 640, 480, second); });
+      thread_.Post("a", [&] { instances.Run("a", Parsed(Call(1, "InitDevice")), first); });
+      ASSERT_TRUE(Eventually([] { return OwnQuestions(nullptr) == 1; }));
+      thread_.Post("c", [&] { instances.Run("c", Parsed(Call(1, "InitDevice")), second); });
+      Sleep(500);  // the second page's call waits in the first one's question
+      HWND dialog = nullptr;
+      questions = OwnQuestions(&dialog);
+      ASSERT_NE(dialog, nullptr);
+      PostMessageW(GetDlgItem(dialog, policy::kAllowOnceButton), BM_CLICK, 0, 0);
+      ASSERT_TRUE(Eventually([&] { return OwnQuestions(nullptr) == 0; }));
+      Sleep(200);
+    });
+    EXPECT_EQ(questions, 1) << "one question for the two pages";
+    EXPECT_EQ(AnswerOf(*first, 1), 0);
+    EXPECT_EQ(AnswerOf(*second, 1), 0);
+    instances.CloseAll();
   }
   ExpectNothingLeft();
 }
