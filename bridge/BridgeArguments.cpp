@@ -35,6 +35,10 @@ bool ParseWorkerArgument(const std::wstring& name, const std::wstring& value, Wo
     link->supervisor = static_cast<uintptr_t>(number);
   } else if (name == L"--worker-stop-event") {
     link->stopEvent = static_cast<uintptr_t>(number);
+  } else if (name == L"--worker-fault-block") {
+    link->faultBlock = static_cast<uintptr_t>(number);
+  } else if (name == L"--worker-fault-event") {
+    link->faultEvent = static_cast<uintptr_t>(number);
   } else if (name == L"--worker-supervisor-started") {
     link->supervisorStarted = number;
   } else if (name == L"--worker-restarts") {
@@ -74,6 +78,8 @@ std::wstring WorkerCommandLine(const std::wstring& program, const BridgeOptions&
   if (!options.pluginPath.empty()) line += L" --plugin " + Quoted(options.pluginPath);
   line += L" --worker --worker-sockets " + link.sockets + L" --worker-supervisor " +
           std::to_wstring(link.supervisor) + L" --worker-stop-event " + std::to_wstring(link.stopEvent) +
+          L" --worker-fault-block " + std::to_wstring(link.faultBlock) + L" --worker-fault-event " +
+          std::to_wstring(link.faultEvent) +
           L" --worker-supervisor-started " + std::to_wstring(link.supervisorStarted) + L" --worker-restarts " +
           std::to_wstring(link.restarts);
   if (!link.lastEnd.empty()) {

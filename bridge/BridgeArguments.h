@@ -19,6 +19,8 @@ struct WorkerLink {
   std::wstring sockets;         // the inherited listening sockets (FormatListeningSockets)
   uintptr_t supervisor = 0;     // an inherited handle of the supervising process
   uintptr_t stopEvent = 0;      // an inherited event: set, the part stops
+  uintptr_t faultBlock = 0;     // the inherited channel for a fault (FaultReport.h)
+  uintptr_t faultEvent = 0;
   uint64_t supervisorStarted = 0;  // ms since 1970
   unsigned restarts = 0;        // parts started before this one
   std::string lastEnd;          // how the part before ended ("crash", "hang", "ended"), or ""

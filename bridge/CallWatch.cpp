@@ -49,7 +49,9 @@ void CallWatch::Begin(WatchedWork work) {
   Running running;
   running.work = std::move(work);
   running.startedAt = GetTickCount64();
-  running.questionsAtStart = OpenQuestions();
+  // As the watch last counted them: counting here would cost a trip through
+  // the system's window list on every call.
+  running.questionsAtStart = questions_.load();
   std::lock_guard<std::mutex> lock(mutex_);
   running_.push_back(std::move(running));
 }
@@ -68,15 +70,13 @@ void CallWatch::Watch() {
     const uint64_t now = GetTickCount64();
     const uint64_t step = now - lookedAt;
     lookedAt = now;
-    if (running_.empty()) continue;
-    Running& innermost = running_.back();
-    const int questionsAtStart = innermost.questionsAtStart;
     lock.unlock();
-    const bool asking = OpenQuestions() > questionsAtStart;  // the window thread's own windows
+    const int questions = OpenQuestions();  // the window thread's own windows
+    questions_ = questions;
     lock.lock();
     if (running_.empty() || stopping_) continue;
     Running& timed = running_.back();
-    if (asking && timed.questionsAtStart == questionsAtStart) timed.paused += step;
+    if (questions > timed.questionsAtStart) timed.paused += step;
     const uint64_t ran = now - timed.startedAt - timed.paused;
     if (ran > timed.work.limitMs) {
       const WatchedWork work = timed.work;

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -63,6 +64,7 @@ class CallWatch {
   std::condition_variable stop_;
   bool stopping_ = false;
   std::vector<Running> running_;  // innermost last
+  std::atomic<int> questions_{0};  // open at the watch's last look
   std::thread thread_;
 };
 

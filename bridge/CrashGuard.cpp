@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "bridge/BridgeLog.h"
-#include "bridge/CrashReports.h"
+#include "bridge/FaultReport.h"
 #include "bridge/ExitCodes.h"
 #include "host/ExceptionNames.h"
 #include "host/TextUtf8.h"
@@ -13,7 +13,11 @@ namespace bridge {
 namespace {
 
 CrashGuardSetup guard;
+std::function<void()> stopConnections;
 volatile LONG ending = 0;
+
+// How long the supervisor may take to dump and end the part.
+constexpr DWORD kSupervisorMilliseconds = 60000;
 
 // How long the network may take to send the answers of the calls in flight
 // before the process goes: they are small and the socket is local.
@@ -40,6 +44,8 @@ void OnTerminate() {
 
 }  // namespace
 
+void SetConnectionStopper(std::function<void()> stop) { stopConnections = std::move(stop); }
+
 void InstallCrashGuard(CrashGuardSetup setup) {
   guard = std::move(setup);
   // No dialog and no debugger: the supervisor is waiting to start a new part.
@@ -53,16 +59,14 @@ void EndAfterFault(const std::string& what, const std::string& pageMessage, DWOR
   if (InterlockedExchange(&ending, 1) != 0) {
     for (;;) Sleep(INFINITE);  // the first fault ends the process
   }
-  const std::wstring dump = WriteMinidump(guard.logFolder, exception, threadId);
-  if (guard.log != nullptr) {
-    guard.log->Write("the part holding the plug-in (process " + std::to_string(GetCurrentProcessId()) + ") " + what +
-                     "; " + (dump.empty() ? std::string("no minidump could be written")
-                                          : "minidump " + host::WideToUtf8(dump)));
-  }
+  if (guard.log != nullptr)
+    guard.log->Write("the part holding the plug-in (process " + std::to_string(GetCurrentProcessId()) + ") " + what);
+  if (stopConnections) stopConnections();  // the next part takes them
   if (guard.failCallsInFlight) {
     guard.failCallsInFlight(pageMessage);
     Sleep(kAnswersMilliseconds);
   }
+  if (ReportFault(guard.faultBlock, guard.faultEvent, exitCode, threadId, exception)) Sleep(kSupervisorMilliseconds);
   TerminateProcess(GetCurrentProcess(), exitCode);
   for (;;) Sleep(INFINITE);
 }

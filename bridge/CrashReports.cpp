@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -31,39 +32,31 @@ std::vector<std::wstring> Dumps(const std::wstring& folder) {
 
 std::wstring CrashFolder(const std::wstring& logFolder) { return logFolder + L"\\crashes"; }
 
-std::wstring WriteMinidump(const std::wstring& logFolder, EXCEPTION_POINTERS* exception, DWORD threadId) {
-  const std::wstring folder = CrashFolder(logFolder);
-  SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+std::wstring MinidumpPath(const std::wstring& logFolder, DWORD pid) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   wchar_t name[96];
   std::swprintf(name, sizeof name / sizeof name[0], L"%ls%04u%02u%02u-%02u%02u%02u-%lu.dmp", kPrefix, now.wYear,
-                now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, GetCurrentProcessId());
-  const std::wstring path = folder + L"\\" + name;
+                now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, pid);
+  return CrashFolder(logFolder) + L"\\" + name;
+}
+
+bool WriteMinidump(HANDLE process, DWORD pid, const std::wstring& path, uint64_t exception, DWORD threadId) {
+  const std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
+  SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return L"";
-  MINIDUMP_EXCEPTION_INFORMATION information{threadId, exception, FALSE};
-  const BOOL written = MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file,
-                                         static_cast<MINIDUMP_TYPE>(MiniDumpWithThreadInfo),
-                                         exception != nullptr ? &information : nullptr, nullptr, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  MINIDUMP_EXCEPTION_INFORMATION information{threadId, reinterpret_cast<EXCEPTION_POINTERS*>(exception), TRUE};
+  const BOOL written = MiniDumpWriteDump(process, pid, file, static_cast<MINIDUMP_TYPE>(MiniDumpWithThreadInfo),
+                                         exception != 0 ? &information : nullptr, nullptr, nullptr);
   CloseHandle(file);
   if (!written) {
     DeleteFileW(path.c_str());
-    return L"";
+    return false;
   }
   std::vector<std::wstring> dumps = Dumps(folder);
   for (size_t i = 0; i + kKeptMinidumps < dumps.size(); ++i) DeleteFileW((folder + L"\\" + dumps[i]).c_str());
-  return path;
-}
-
-std::wstring MinidumpOfProcess(const std::wstring& logFolder, DWORD pid) {
-  const std::wstring ending = L"-" + std::to_wstring(pid) + L".dmp";
-  const std::vector<std::wstring> dumps = Dumps(CrashFolder(logFolder));
-  for (auto name = dumps.rbegin(); name != dumps.rend(); ++name) {
-    if (name->size() > ending.size() && name->compare(name->size() - ending.size(), ending.size(), ending) == 0)
-      return CrashFolder(logFolder) + L"\\" + *name;
-  }
-  return L"";
+  return true;
 }
 
 }  // namespace bridge

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 namespace bridge {
@@ -13,13 +14,13 @@ constexpr int kKeptMinidumps = 5;
 
 std::wstring CrashFolder(const std::wstring& logFolder);
 
-// A dump of this process (every thread; with the exception's context when
-// `exception` is given, which must then be of `threadId`), written through
-// dbghelp's MiniDumpWriteDump; the oldest dumps beyond kKeptMinidumps go.
-// The file's path, or "" when none could be written.
-std::wstring WriteMinidump(const std::wstring& logFolder, EXCEPTION_POINTERS* exception, DWORD threadId);
+// Where the dump of process `pid` goes, written now.
+std::wstring MinidumpPath(const std::wstring& logFolder, DWORD pid);
 
-// The newest dump whose name ends in -<pid>.dmp, or "".
-std::wstring MinidumpOfProcess(const std::wstring& logFolder, DWORD pid);
+// A dump of `process` (every thread; with the exception's context when
+// `exception`, an address in that process, is given, of `threadId`) at
+// `path`, through dbghelp's MiniDumpWriteDump; the oldest dumps beyond
+// kKeptMinidumps go. false when none could be written.
+bool WriteMinidump(HANDLE process, DWORD pid, const std::wstring& path, uint64_t exception, DWORD threadId);
 
 }  // namespace bridge

@@ -119,6 +119,12 @@ PortAcceptor::~PortAcceptor() {
   thread_.join();
 }
 
+void PortAcceptor::CloseSockets() {
+  stopping_ = true;
+  if (closed_.exchange(true)) return;
+  for (const ListeningSocket& s : sockets_) closesocket(static_cast<SOCKET>(s.handle));
+}
+
 void PortAcceptor::Accept() {
   while (!stopping_) {
     fd_set ready;

@@ -57,6 +57,9 @@ class PortAcceptor {
   using Take = std::function<void(uintptr_t socket, bool v6)>;
   PortAcceptor(std::vector<ListeningSocket> sockets, Take take);
   ~PortAcceptor();  // stops accepting
+  // From any thread: no connection is taken from now on; this process's
+  // handles of the sockets close (the supervisor's keep them listening).
+  void CloseSockets();
   PortAcceptor(const PortAcceptor&) = delete;
   PortAcceptor& operator=(const PortAcceptor&) = delete;
 
@@ -66,6 +69,7 @@ class PortAcceptor {
   std::vector<ListeningSocket> sockets_;
   Take take_;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> closed_{false};
   std::thread thread_;
 };
 

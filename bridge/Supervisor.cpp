@@ -11,6 +11,7 @@
 #include "bridge/BridgeLog.h"
 #include "bridge/CrashReports.h"
 #include "bridge/ExitCodes.h"
+#include "bridge/FaultReport.h"
 #include "bridge/HeldPort.h"
 #include "bridge/Instances.h"
 #include "bridge/TrayIcon.h"
@@ -98,6 +99,14 @@ class Keeper {
   }
 
  private:
+  // A part that reported a fault, waiting to be dumped and ended.
+  struct Faulted {
+    HANDLE process = nullptr;
+    DWORD pid = 0;
+    std::wstring dump;
+    FaultRecord record{};
+  };
+
   void Keep() {
     WorkerLink link;
     link.sockets = FormatListeningSockets(port_.Sockets());
@@ -105,8 +114,12 @@ class Keeper {
     link.stopEvent = reinterpret_cast<uintptr_t>(stop_);
     link.supervisorStarted = started_;
     unsigned quickEnds = 0;
+    Faulted faulted;
     for (unsigned starts = 0;; ++starts) {
       link.restarts = starts;
+      FaultChannel channel;
+      link.faultBlock = channel.Ready() ? channel.BlockHandle() : 0;
+      link.faultEvent = channel.Ready() ? channel.EventHandle() : 0;
       PROCESS_INFORMATION part{};
       if (!StartPart(link, &part)) {
         log_.Write("the part holding the plug-in could not be started (error " + std::to_string(GetLastError()) + ")");
@@ -116,9 +129,11 @@ class Keeper {
       log_.Write("started the part holding the plug-in (process " + std::to_string(part.dwProcessId) + ")" +
                  (starts == 0 ? "" : ", start " + std::to_string(starts + 1)));
       const uint64_t startedAt = GetTickCount64();
-      const HANDLE waits[] = {part.hProcess, quit_};
-      const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-      if (woke != WAIT_OBJECT_0) {  // the supervisor stops
+      // The part before, if it faulted, is dumped while this one starts.
+      EndFaulted(&faulted);
+      const HANDLE waits[] = {part.hProcess, quit_, channel.Ready() ? channel.Event() : quit_};
+      const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
+      if (woke == WAIT_OBJECT_0 + 1) {  // the supervisor stops
         SetEvent(stop_);
         if (WaitForSingleObject(part.hProcess, kStopMs) != WAIT_OBJECT_0) {
           log_.Write("the part holding the plug-in did not stop in time: it is ended");
@@ -128,8 +143,14 @@ class Keeper {
         return;
       }
       DWORD code = 0;
-      GetExitCodeProcess(part.hProcess, &code);
-      CloseHandle(part.hProcess);
+      if (woke == WAIT_OBJECT_0 + 2) {  // a fault: the part waits to be dumped and ended
+        faulted = Faulted{part.hProcess, part.dwProcessId, MinidumpPath(log_.Folder(), part.dwProcessId),
+                          *channel.Record()};
+        code = faulted.record.exitCode;
+      } else {
+        GetExitCodeProcess(part.hProcess, &code);
+        CloseHandle(part.hProcess);
+      }
       if (starts == 0 && code == kCannotStart) {  // nothing will change by starting it again
         Tell("npvistrel-bridge could not start the part that holds the plug-in: see the bridge's log in " +
                  host::WideToUtf8(log_.Folder()),
@@ -142,21 +163,36 @@ class Keeper {
       link.lastEnd = EndReason(code);
       link.lastEndCode = host::HexCode(code);
       link.lastEndAt = static_cast<uint64_t>(NowMilliseconds());
-      link.lastEndDump = MinidumpOfProcess(log_.Folder(), part.dwProcessId);
+      link.lastEndDump = faulted.dump;
       const std::string name = host::ExceptionName(code);
       std::string line = "the part holding the plug-in (process " + std::to_string(part.dwProcessId) + ") ended: " +
                          link.lastEnd + " (exit code " + link.lastEndCode + (name.empty() ? "" : ", " + name) + ")";
+      const std::string dump = faulted.dump.empty() ? "" : "; minidump " + host::WideToUtf8(faulted.dump);
       if (pause == 0) {
-        log_.Write(line + "; starting it again");
+        log_.Write(line + "; starting it again" + dump);
       } else {
         log_.Write(line + "; it ended " + std::to_string(quickEnds) + " times in a row within " +
                    std::to_string(kQuickEndMs / 1000) + " s of its start: the next start in " +
-                   std::to_string(pause / 1000) + " s");
+                   std::to_string(pause / 1000) + " s" + dump);
         SetTip(L": the camera's software keeps failing; next start in " + std::to_wstring(pause / 1000) + L" s");
+        EndFaulted(&faulted);
         if (WaitForSingleObject(quit_, pause) == WAIT_OBJECT_0) return;
       }
       SetTip(L" (restarted " + std::to_wstring(starts + 1) + L" times)");
     }
+  }
+
+  // Writes the faulted part's minidump from here, then ends it with its code.
+  void EndFaulted(Faulted* faulted) {
+    if (faulted->process == nullptr) return;
+    if (!WriteMinidump(faulted->process, faulted->pid, faulted->dump, faulted->record.exception,
+                       faulted->record.threadId))
+      log_.Write("the minidump of process " + std::to_string(faulted->pid) + " could not be written (error " +
+                 std::to_string(GetLastError()) + ")");
+    TerminateProcess(faulted->process, faulted->record.exitCode);
+    WaitForSingleObject(faulted->process, kStopMs);
+    CloseHandle(faulted->process);
+    *faulted = Faulted{};
   }
 
   bool StartPart(const WorkerLink& link, PROCESS_INFORMATION* part) {

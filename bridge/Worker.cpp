@@ -73,7 +73,8 @@ int RunWorker(const BridgeOptions& options) {
   const std::string port = std::to_string(options.port);
   BridgeLog log(BridgeLog::DefaultFolder());
   InFlight inFlight;
-  InstallCrashGuard({&log, log.Folder(), [&inFlight](const std::string& why) { inFlight.FailAll("restarting", why); }});
+  InstallCrashGuard({&log, [&inFlight](const std::string& why) { inFlight.FailAll("restarting", why); },
+                     link.faultBlock, link.faultEvent});
 
   WindowThread thread;
   if (!thread.Create()) {
@@ -115,6 +116,8 @@ int RunWorker(const BridgeOptions& options) {
   net::Server server(backend, options.port);
   auto acceptor = std::make_unique<PortAcceptor>(
       sockets, [&server](uintptr_t socket, bool v6) { server.TakeConnection(socket, v6); });
+  PortAcceptor* taking = acceptor.get();
+  SetConnectionStopper([taking] { taking->CloseSockets(); });
   std::thread network([&server] { server.Run(); });
 
   // The supervisor's word, or its end, stops this part.
@@ -133,6 +136,7 @@ int RunWorker(const BridgeOptions& options) {
   listening.join();
   CloseHandle(leaving);
 
+  SetConnectionStopper(nullptr);
   acceptor.reset();
   server.Stop();
   network.join();

@@ -20,12 +20,16 @@ declare namespace NpVistrel {
      *   (`limit`); "refused": the bridge refused this page's origin
      *   (site-lock policy) or its Host; "disconnected": the connection was
      *   lost (the bridge stopped or restarted: it reconnects by itself);
-     *   "restarted": a synchronous call found its instance gone;
-     *   "protocol": the bridge did not take the message; "script": the
-     *   plug-in call failed, as it throws in a page.
+     *   "restarted": the camera's software crashed or hung during the call
+     *   and is started again (it reconnects by itself), or a synchronous
+     *   call found its instance gone; "not-answered": the device did not
+     *   answer this call within its time limit; "timeout": connect got no
+     *   answer within its timeout; "protocol": the bridge did not take the
+     *   message; "script": the plug-in call failed, as it throws in a page.
      */
-    code: "not-running" | "blocked" | "busy" | "refused" | "disconnected" | "restarted" | "protocol" | "script";
-    /** The bridge's error code, for "protocol", "restarted" and "busy". */
+    code: "not-running" | "blocked" | "busy" | "refused" | "disconnected" | "restarted" | "not-answered" |
+          "timeout" | "protocol" | "script";
+    /** The bridge's error code, for "protocol", "restarted", "not-answered" and "busy". */
     bridgeCode?: string;
     /** "busy": how many pages the bridge serves at once. */
     limit?: number;
@@ -53,6 +57,8 @@ declare namespace NpVistrel {
     reconnect?: boolean;
     /** Milliseconds between reconnection attempts (1000). */
     reconnectDelay?: number;
+    /** Milliseconds connect waits for the bridge's answer (10000), then rejects with "timeout". */
+    timeout?: number;
     /** Where the error messages send the reader. */
     troubleshootingUrl?: string;
   }
@@ -92,6 +98,8 @@ declare namespace NpVistrel {
     instance: string;
     /** The bridge process is another one than before. */
     bridgeRestarted: boolean;
+    /** How the camera's software ended before it was started again, or null when it was not. */
+    restartedAfter: "crash" | "hang" | "ended" | null;
   }
 
   interface BridgePluginEventMap {

@@ -15,8 +15,10 @@ import { openRawSocket } from "../../tests/bridge/rawsocket.mjs";
 
 const codePages = { "en_US.UTF-8": 1252, "zh_CN.UTF-8": 936 };
 const locales = process.argv.length > 2 ? process.argv.slice(2) : ["en_US.UTF-8", "zh_CN.UTF-8"];
+// BRIDGE_BENCH_PARTS=page,raw,restart (all by default) runs only those.
+const parts = new Set((process.env.BRIDGE_BENCH_PARTS ?? "page,raw,restart").split(","));
 const base64Length = 20 << 20;  // what EncodeBase64 of a 15 MiB file gives
-const goals = { roundTrip: 1.5, bigResult: 2, framesPerSecond: 25, bigCall: 2 };
+const goals = { roundTrip: 1.5, bigResult: 2, framesPerSecond: 25, bigCall: 2, restartSeconds: 2 };
 // What a page that asks for 20 MiB answers and reads none may add to the
 // bridge (docs/bridge-protocol.md, "Limits": four such answers wait at most,
 // plus what making one takes).
@@ -256,6 +258,68 @@ async function measureRaw(locale, file) {
   }
 }
 
+// A page's connection to `port` with its hello answered, or null while no
+// part of the bridge answers (it is starting again).
+async function pageOn(port) {
+  try {
+    const client = await openRawSocket(port);
+    client.send({ type: "hello", versions: [1] });
+    const hello = (await client.next((m) => !m.binary && (m.json.type === "hello" || m.json.type === "error"), 10000)).json;
+    if (hello.type === "hello") return client;
+    client.close();
+  } catch { /* the part ended under it */ }
+  return null;
+}
+
+// A page that connects until it is served and its InitDevice answered:
+// when that was, on performance.now()'s clock.
+async function firstAnsweredCall(port) {
+  for (;;) {
+    const client = await pageOn(port);
+    if (client) {
+      client.send({ type: "call", id: 1, method: "InitDevice", args: [] });
+      const answer = await client.next((m) => !m.binary && m.json.id === 1, 30000).catch(() => null);
+      if (answer?.json.type === "result") return { at: performance.now(), client };
+      client.close();
+    }
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+// From a crash of the camera's software (an access violation in an SDK
+// call) to the first answered call of a page that connects again, against
+// the bridge's own start (the program started to the first answered call).
+async function measureRestart(locale) {
+  const port = await freePort();
+  const launched = performance.now();
+  const bridge = h.startBridge(port, { locale });
+  started.add(bridge.child);
+  try {
+    const { at: firstAnswer, client: first } = await firstAnsweredCall(port);
+    first.close();
+    const restarts = [];
+    for (let i = 0; i < 20; ++i) {
+      const { client } = await firstAnsweredCall(port);
+      // A part that served a while: no pause for a crashing loop.
+      await new Promise((resolve) => setTimeout(resolve, 5200));
+      client.send({ type: "simulate", id: 2, fault: "crash", operation: "Qel_GetDeviceCount", call: 1 });
+      await client.next((m) => !m.binary && m.json.id === 2, 10000);
+      const crash = performance.now();
+      client.send({ type: "call", id: 3, method: "GetDeviceCount", args: [] });
+      const { at, client: again } = await firstAnsweredCall(port);
+      restarts.push((at - crash) / 1000);
+      again.close();
+      client.close();
+    }
+    console.log(`  restart: the bridge's own start to its first answered call ${((firstAnswer - launched) / 1000).toFixed(2)} s; ` +
+                `a crash to the first answered call of a page connecting again: median ${middle(restarts).toFixed(2)} s, ` +
+                `longest ${Math.max(...restarts).toFixed(2)} s (of ${restarts.length})`);
+    report("from a crash to the first answered call again (s, median of 20)", middle(restarts), goals.restartSeconds);
+  } finally {
+    await bridge.stop();
+  }
+}
+
 async function main() {
   // Without one the bridge's windows go to a desktop of no display, and so
   // would those of every later program in the prefix while its Wine server runs.
@@ -271,8 +335,9 @@ async function main() {
   const browser = await h.launchBrowser();
   try {
     for (const locale of locales) {
-      await measure(browser, pages.url, locale, file);
-      await measureRaw(locale, file);
+      if (parts.has("page")) await measure(browser, pages.url, locale, file);
+      if (parts.has("raw")) await measureRaw(locale, file);
+      if (parts.has("restart")) await measureRestart(locale);
     }
   } finally {
     await browser.close();

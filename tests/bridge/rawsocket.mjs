@@ -51,7 +51,13 @@ export function openRawSocket(port, { origin = "http://localhost:8080", host = `
       },
     };
     socket.on("error", (e) => { if (!upgraded) reject(e); });
-    socket.on("close", () => { client.closed = true; client.offer(); });
+    socket.on("close", () => {
+      client.closed = true;
+      // Closed before the upgrade (by a bridge process that ended with the
+      // connection taken): no client.
+      if (!upgraded) reject(new Error("closed before the upgrade"));
+      client.offer();
+    });
     socket.on("data", (chunk) => {
       pending = Buffer.concat([pending, chunk]);
       if (!upgraded) {

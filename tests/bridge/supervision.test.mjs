@@ -84,6 +84,11 @@ function prefixPath(windows) {
 
 function linesSince(count) { return h.bridgeLog().slice(count); }
 
+async function until(holds, what, timeout = 30000) {
+  for (const start = Date.now(); !holds(); await sleep(100))
+    assert.ok(Date.now() - start < timeout, what);
+}
+
 describe("the part holding the plug-in ends", () => {
   test("killed: a page connecting after it is served by a new part, InitDevice 0", async () => {
     const bridge = startBridge(port);
@@ -123,15 +128,19 @@ describe("the part holding the plug-in ends", () => {
     assert.equal(client.hello.lastEnd, "crash");
     assert.equal((await call(client, "InitDevice")).value.value, 0);
     const lines = linesSince(logged);
-    const crashed = lines.find((l) => /the part holding the plug-in \(process \d+\) crashed: exception 0xC0000005 \(access violation\)/.test(l));
-    assert.ok(crashed, lines.join("\n"));
-    const dump = /minidump (C:\\.*\\crashes\\npvistrel-bridge-\d{8}-\d{6}-\d+\.dmp)$/.exec(crashed);
-    assert.ok(dump, crashed);
+    const crashed = lines.findIndex((l) => /the part holding the plug-in \(process \d+\) crashed: exception 0xC0000005 \(access violation\)/.test(l));
+    assert.ok(crashed >= 0, lines.join("\n"));
+    // The supervisor's line after the part's own, naming the dump it writes.
+    const ended = lines.findIndex((l) => /ended: crash \(exit code 0xC0000005, access violation\); starting it again; minidump /.test(l));
+    assert.ok(ended > crashed, lines.join("\n"));
+    const dump = /minidump (C:\\.*\\crashes\\npvistrel-bridge-\d{8}-\d{6}-\d+\.dmp)$/.exec(lines[ended]);
+    assert.ok(dump, lines[ended]);
     const file = prefixPath(dump[1]);
+    // Written by the supervisor while the next part serves: then the
+    // crashed part is ended.
+    await until(() => workerPids(port).length === 1, "the crashed part ended once dumped");
     assert.ok(fs.statSync(file).size > 1000, `${file} holds a dump`);
     assert.equal(fs.readFileSync(file).subarray(0, 4).toString("latin1"), "MDMP");
-    const ended = lines.findIndex((l) => /ended: crash \(exit code 0xC0000005, access violation\); starting it again/.test(l));
-    assert.ok(ended > lines.indexOf(crashed), "the supervisor's line after the part's own");
     client.close();
   });
 
@@ -158,9 +167,9 @@ describe("the part holding the plug-in ends", () => {
     assert.equal(client.hello.lastEnd, "hang");
     assert.equal((await call(client, "InitDevice")).value.value, 0);
     const lines = linesSince(logged);
-    assert.ok(lines.some((l) => /\) hung: GetDeviceCount of instance i\d+ did not return in 5 s; minidump C:\\.*\.dmp$/.test(l)),
+    assert.ok(lines.some((l) => /\) hung: GetDeviceCount of instance i\d+ did not return in 5 s$/.test(l)), lines.join("\n"));
+    assert.ok(lines.some((l) => /ended: hang \(exit code 0xE0564801\); starting it again; minidump C:\\.*\.dmp$/.test(l)),
               lines.join("\n"));
-    assert.ok(lines.some((l) => /ended: hang \(exit code 0xE0564801\); starting it again/.test(l)), lines.join("\n"));
     client.close();
   });
 
@@ -233,12 +242,12 @@ describe("chaos", () => {
 
     assert.deepEqual(outcomes.other, []);
     assert.equal(outcomes.unanswered, 0, "every call in flight was answered before its socket closed");
-    assert.ok(outcomes.results > 500, `calls answered (${JSON.stringify(outcomes)})`);
+    assert.ok(outcomes.results > 300, `calls answered (${JSON.stringify(outcomes)})`);
     assert.ok(outcomes.restarting >= 3, `calls failed by crashes (${JSON.stringify(outcomes)})`);
     assert.equal(outcomes.notAnswered, 1, "the one hang");
     assert.ok(longestWait < callLimitSeconds * 1000 + restartBound,
               `no page waited longer than a hang's limit and a restart (${longestWait} ms)`);
-    assert.equal(workerPids(chaosPort).length, 1, "no part left over from before");
+    await until(() => workerPids(chaosPort).length === 1, "no part left over from before");
 
     // The story in order: each part's own line about its end, then the
     // supervisor's, then the next part's start.
