@@ -1,5 +1,6 @@
 #include "bridge/CallWatch.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "policy/AskDialog.h"
@@ -67,17 +68,19 @@ void CallWatch::Watch() {
   for (;;) {
     stop_.wait_for(lock, std::chrono::milliseconds(kLookEveryMs), [this] { return stopping_; });
     if (stopping_) return;
-    const uint64_t now = GetTickCount64();
-    const uint64_t step = now - lookedAt;
-    lookedAt = now;
     lock.unlock();
     const int questions = OpenQuestions();  // the window thread's own windows
     questions_ = questions;
     lock.lock();
+    // Read under the lock: work that began meanwhile began after any time
+    // read before.
+    const uint64_t now = GetTickCount64();
+    const uint64_t step = now - lookedAt;
+    lookedAt = now;
     if (running_.empty() || stopping_) continue;
     Running& timed = running_.back();
-    if (questions > timed.questionsAtStart) timed.paused += step;
-    const uint64_t ran = now - timed.startedAt - timed.paused;
+    if (questions > timed.questionsAtStart) timed.paused += std::min(step, now - timed.startedAt);
+    const uint64_t ran = now - timed.startedAt - std::min(timed.paused, now - timed.startedAt);
     if (ran > timed.work.limitMs) {
       const WatchedWork work = timed.work;
       lock.unlock();

@@ -685,7 +685,8 @@ var NpVistrel = (function () {
       return connection.send(watchMessage(connection.watching));
     };
     // The virtual camera only: it reports a device event as a camera would
-    // ({ button: 3 }, { face: "C:\\faces\\1.jpg" } or { liveness: 1 }).
+    // ({ button: 3 }, { face: "C:\\faces\\1.jpg" } or { liveness: 1 }), or
+    // fails on purpose ({ fault: "crash", operation: "Qel_CaptureImage" }).
     plugin.simulate = function (what) {
       var message = { type: "simulate" };
       for (var k in what) message[k] = what[k];

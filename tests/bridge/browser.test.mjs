@@ -3,9 +3,11 @@
 // the Promise mode and in the compatibility mode; a page written for the
 // plug-in that looks for it at its load; pages whose main thread was held
 // get the picture of now, not the frames that waited; eight pages at once; a
-// page closed in the middle of a call; the bridge restarted under a page.
+// page closed in the middle of a call; the camera's software crashing under
+// a page; a port that never answers; the bridge restarted under a page.
 import assert from "node:assert/strict";
 import fs from "node:fs";
+import net from "node:net";
 import path from "node:path";
 import { after, afterEach, before, describe, test } from "node:test";
 import * as h from "./harness.mjs";
@@ -349,6 +351,48 @@ describe("many pages", () => {
       await new Promise((resolve) => setTimeout(resolve, 200));
     }
     await next.close();
+  });
+
+  test("the camera's software crashed under a connected page: the call rejects, the page hears why and starts again", async () => {
+    const page = await openPage();
+    await page.goto(`${pages.origin}/examples/page/bridge.html?npvistrel-port=${port}`);
+    await h.waitForOutput(page, (t) => t.includes("connected"));
+    const seen = await page.evaluate(async (p) => {
+      const plugin = await NpVistrel.connect({ port: p, reconnectDelay: 200 });
+      const reconnected = new Promise((resolve) => plugin.addEventListener("reconnect", (e) => resolve(e.detail)));
+      await plugin.InitDevice();
+      await plugin.simulate({ fault: "crash", operation: "Qel_GetDeviceCount" });
+      const failed = await plugin.GetDeviceCount().then(() => "answered", (e) => ({ code: e.code, message: e.message }));
+      const detail = await reconnected;
+      return { failed, detail, init: await plugin.InitDevice() };
+    }, port);
+    assert.equal(seen.failed.code, "restarted");
+    assert.match(seen.failed.message, /crashed \(exception 0xC0000005\)/);
+    assert.equal(seen.detail.restartedAfter, "crash");
+    assert.equal(seen.detail.instanceRecreated, true);
+    assert.equal(seen.init, 0, "the new instance starts again");
+    await page.close();
+  });
+
+  test("connect gives up on a port that takes the connection and never answers", async () => {
+    // A listener that accepts and says nothing, as a stuck program would.
+    const held = new Set();
+    const silent = net.createServer((socket) => held.add(socket));
+    await new Promise((resolve) => silent.listen(0, "127.0.0.1", resolve));
+    const page = await openPage();
+    try {
+      await page.goto(`${pages.origin}/examples/page/bridge.html?npvistrel-port=${port}`);
+      const outcome = await page.evaluate(async (p) => {
+        const start = Date.now();
+        const code = await NpVistrel.connect({ port: p, timeout: 1500 }).then(() => "connected", (e) => e.code);
+        return { code, took: Date.now() - start };
+      }, silent.address().port);
+      assert.equal(outcome.code, "timeout");
+      assert.ok(outcome.took >= 1400 && outcome.took < 10000, `gave up after ${outcome.took} ms`);
+    } finally {
+      for (const socket of held) socket.destroy();
+      await new Promise((resolve) => silent.close(resolve));
+    }
   });
 
   test("the bridge restarted under a connected page: it reconnects with a new instance", async () => {
