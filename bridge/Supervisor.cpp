@@ -83,6 +83,8 @@ class Keeper {
 
   ~Keeper() {
     Stop();
+    // Dumps being written finish first (they use the log), within reason.
+    for (int waited = 0; dumping_ > 0 && waited < 300; ++waited) Sleep(100);
     for (HANDLE h : {job_, stop_, quit_, self_})
       if (h != nullptr) CloseHandle(h);
   }
@@ -182,16 +184,24 @@ class Keeper {
     }
   }
 
-  // Writes the faulted part's minidump from here, then ends it with its code.
+  // Writes the faulted part's minidump, then ends it with its code, on a
+  // thread of its own: a dump takes seconds, and meanwhile the next part
+  // must be watched. (The job ends the faulted part if the supervisor goes
+  // first.)
   void EndFaulted(Faulted* faulted) {
     if (faulted->process == nullptr) return;
-    if (!WriteMinidump(faulted->process, faulted->pid, faulted->dump, faulted->record.exception,
-                       faulted->record.threadId))
-      log_.Write("the minidump of process " + std::to_string(faulted->pid) + " could not be written (error " +
-                 std::to_string(GetLastError()) + ")");
-    TerminateProcess(faulted->process, faulted->record.exitCode);
-    WaitForSingleObject(faulted->process, kStopMs);
-    CloseHandle(faulted->process);
+    BridgeLog& log = log_;
+    std::atomic<int>& dumping = dumping_;
+    ++dumping;
+    std::thread([&log, &dumping, f = *faulted] {
+      if (!WriteMinidump(f.process, f.pid, f.dump, f.record.exception, f.record.threadId))
+        log.Write("the minidump of process " + std::to_string(f.pid) + " could not be written (error " +
+                  std::to_string(GetLastError()) + ")");
+      TerminateProcess(f.process, f.record.exitCode);
+      WaitForSingleObject(f.process, kStopMs);
+      CloseHandle(f.process);
+      --dumping;
+    }).detach();
     *faulted = Faulted{};
   }
 
@@ -228,6 +238,7 @@ class Keeper {
   HANDLE quit_ = nullptr;
   HANDLE self_ = nullptr;
   uint64_t started_ = 0;
+  std::atomic<int> dumping_{0};
   std::thread thread_handle_;
 };
 

@@ -84,7 +84,7 @@ function prefixPath(windows) {
 
 function linesSince(count) { return h.bridgeLog().slice(count); }
 
-async function until(holds, what, timeout = 30000) {
+async function waitUntil(holds, what, timeout = 30000) {
   for (const start = Date.now(); !holds(); await sleep(100))
     assert.ok(Date.now() - start < timeout, what);
 }
@@ -138,7 +138,7 @@ describe("the part holding the plug-in ends", () => {
     const file = prefixPath(dump[1]);
     // Written by the supervisor while the next part serves: then the
     // crashed part is ended.
-    await until(() => workerPids(port).length === 1, "the crashed part ended once dumped");
+    await waitUntil(() => workerPids(port).length === 1, "the crashed part ended once dumped");
     assert.ok(fs.statSync(file).size > 1000, `${file} holds a dump`);
     assert.equal(fs.readFileSync(file).subarray(0, 4).toString("latin1"), "MDMP");
     client.close();
@@ -247,7 +247,7 @@ describe("chaos", () => {
     assert.equal(outcomes.notAnswered, 1, "the one hang");
     assert.ok(longestWait < callLimitSeconds * 1000 + restartBound,
               `no page waited longer than a hang's limit and a restart (${longestWait} ms)`);
-    await until(() => workerPids(chaosPort).length === 1, "no part left over from before");
+    await waitUntil(() => workerPids(chaosPort).length === 1, "no part left over from before");
 
     // The story in order: each part's own line about its end, then the
     // supervisor's, then the next part's start.
