@@ -1,5 +1,6 @@
 #include "bridge/BridgeArguments.h"
 
+#include "host/ProgramPlace.h"
 #include "host/TextUtf8.h"
 
 namespace bridge {
@@ -51,31 +52,13 @@ bool ParseWorkerArgument(const std::wstring& name, const std::wstring& value, Wo
   return true;
 }
 
-// One argument for CommandLineToArgvW's rules: in quotes, with its
-// backslashes before a quote doubled.
-std::wstring Quoted(const std::wstring& argument) {
-  std::wstring text = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    text.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    text += c;
-  }
-  text.append(backslashes * 2, L'\\');
-  return text + L"\"";
-}
-
 }  // namespace
 
 std::wstring WorkerCommandLine(const std::wstring& program, const BridgeOptions& options, const WorkerLink& link) {
-  std::wstring line = Quoted(program) + L" --port " + std::to_wstring(options.port) + L" --max-instances " +
+  std::wstring line = host::QuotedArgument(program) + L" --port " + std::to_wstring(options.port) + L" --max-instances " +
                       std::to_wstring(options.maxInstances) + L" --call-time-limit " +
                       std::to_wstring(options.callTimeLimitSeconds);
-  if (!options.pluginPath.empty()) line += L" --plugin " + Quoted(options.pluginPath);
+  if (!options.pluginPath.empty()) line += L" --plugin " + host::QuotedArgument(options.pluginPath);
   line += L" --worker --worker-sockets " + link.sockets + L" --worker-supervisor " +
           std::to_wstring(link.supervisor) + L" --worker-stop-event " + std::to_wstring(link.stopEvent) +
           L" --worker-fault-block " + std::to_wstring(link.faultBlock) + L" --worker-fault-event " +
@@ -83,9 +66,9 @@ std::wstring WorkerCommandLine(const std::wstring& program, const BridgeOptions&
           L" --worker-supervisor-started " + std::to_wstring(link.supervisorStarted) + L" --worker-restarts " +
           std::to_wstring(link.restarts);
   if (!link.lastEnd.empty()) {
-    line += L" --worker-last-end " + Quoted(host::Utf8ToWide(link.lastEnd)) + L" --worker-last-end-code " +
-            Quoted(host::Utf8ToWide(link.lastEndCode)) + L" --worker-last-end-at " + std::to_wstring(link.lastEndAt);
-    if (!link.lastEndDump.empty()) line += L" --worker-last-end-dump " + Quoted(link.lastEndDump);
+    line += L" --worker-last-end " + host::QuotedArgument(host::Utf8ToWide(link.lastEnd)) + L" --worker-last-end-code " +
+            host::QuotedArgument(host::Utf8ToWide(link.lastEndCode)) + L" --worker-last-end-at " + std::to_wstring(link.lastEndAt);
+    if (!link.lastEndDump.empty()) line += L" --worker-last-end-dump " + host::QuotedArgument(link.lastEndDump);
   }
   return line;
 }

@@ -68,6 +68,13 @@ void CallWatch::Watch() {
   for (;;) {
     stop_.wait_for(lock, std::chrono::milliseconds(kLookEveryMs), [this] { return stopping_; });
     if (stopping_) return;
+    if (running_.empty()) {
+      // A question is only ever open inside the call that asked it: none
+      // now, and no trip through the window list while the thread is idle.
+      questions_ = 0;
+      lookedAt = GetTickCount64();
+      continue;
+    }
     lock.unlock();
     const int questions = OpenQuestions();  // the window thread's own windows
     questions_ = questions;

@@ -14,5 +14,8 @@ std::vector<std::wstring> ProgramArguments();
 std::wstring ProgramFolder();
 // "" when the variable is not set.
 std::wstring EnvironmentValue(const wchar_t* name);
+// One argument for a command line, quoted (where it needs quotes) so that
+// the C runtime's parser and CommandLineToArgvW read it back as it is.
+std::wstring QuotedArgument(const std::wstring& argument);
 
 }  // namespace host

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/ProgramPlace.h"
 #include "host/TextUtf8.h"
 #include "tests/console/ConsoleRun.h"
 #include "tests/doctor/DoctorFixture.h"
@@ -200,7 +201,7 @@ TEST(ChildProcess, ArgumentsAreQuotedAsTheRuntimeReadsThem) {
       {L"a\\\"b", L"\"a\\\\\\\"b\""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(doctor::QuotedArgument(c.argument), c.quoted) << host::WideToUtf8(c.argument);
+    EXPECT_EQ(host::QuotedArgument(c.argument), c.quoted) << host::WideToUtf8(c.argument);
 }
 
 }  // namespace

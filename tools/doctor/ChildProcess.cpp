@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "host/ProgramPlace.h"
 #include "tools/doctor/FileFacts.h"
 
 namespace doctor {
@@ -46,26 +47,6 @@ class Handle {
 
 }  // namespace
 
-std::wstring QuotedArgument(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
-    return argument;
-  std::wstring quoted = L"\"";
-  size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    // Backslashes before a quote are doubled, and the quote escaped.
-    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, L'\\');  // before the closing quote
-  quoted += L'"';
-  return quoted;
-}
-
 ChildRun RunChild(const std::wstring& program, const std::vector<std::wstring>& arguments,
                   unsigned timeLimitMs) {
   ChildRun run;
@@ -79,8 +60,8 @@ ChildRun RunChild(const std::wstring& program, const std::vector<std::wstring>& 
   Handle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                            OPEN_EXISTING, 0, nullptr));
 
-  std::wstring commandLine = QuotedArgument(program);
-  for (const std::wstring& argument : arguments) commandLine += L" " + QuotedArgument(argument);
+  std::wstring commandLine = host::QuotedArgument(program);
+  for (const std::wstring& argument : arguments) commandLine += L" " + host::QuotedArgument(argument);
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;

@@ -17,9 +17,6 @@ struct ChildRun {
   std::string output;      // the bytes of its standard output and error
 };
 
-// One command line argument, quoted as the C runtime's parser reads it back.
-std::wstring QuotedArgument(const std::wstring& argument);
-
 // Runs program with the arguments and waits at most timeLimitMs for it.
 ChildRun RunChild(const std::wstring& program, const std::vector<std::wstring>& arguments,
                   unsigned timeLimitMs);
