@@ -122,18 +122,30 @@ class RunningBridge : public Held {
   }
 
  private:
+  // Answers GET /v1/status: the supervisor holds the port before its
+  // part serves it, and suspending it before the part runs would leave the
+  // part to start and answer.
   static bool Accepts(uint16_t port) {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
     const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    DWORD waitMs = 2000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&waitMs), sizeof(waitMs));
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    bool answered = false;
+    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+      const std::string request =
+          "GET /v1/status HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+      send(s, request.data(), static_cast<int>(request.size()), 0);
+      char reply[16] = {};
+      answered = recv(s, reply, sizeof(reply) - 1, 0) > 0 && std::string(reply).rfind("HTTP/1.1 200", 0) == 0;
+    }
     closesocket(s);
     WSACleanup();
-    return connected;
+    return answered;
   }
 
   PROCESS_INFORMATION process_ = {};

@@ -152,14 +152,15 @@ void CheckRunning(FindingList& findings, const Port& port, const ExpectedPlugin&
                          " to look at that bridge; to serve the pages, give the bridge and the "
                          "pages one port (BridgePort, REG_DWORD, in the policy key, and "
                          "connect({ port })), or start the bridge without --port");
-    return;
+  } else {
+    findings.Warning("running",
+                     "no bridge runs for port " + number +
+                         ": pages in current browsers get \"not-running\"; pages in NPAPI "
+                         "browsers do not need it",
+                     "start npvistrel-bridge.exe from the plug-in's folder, or log on again (it "
+                     "starts at logon)");
   }
-  findings.Warning("running",
-                   "no bridge runs for port " + number +
-                       ": pages in current browsers get \"not-running\"; pages in NPAPI "
-                       "browsers do not need it",
-                   "start npvistrel-bridge.exe from the plug-in's folder, or log on again (it "
-                   "starts at logon)");
+  // Whether a bridge runs elsewhere or not, one for this port could not start.
   Winsock winsock;
   if (!winsock.Started()) return;
   std::string detail;
