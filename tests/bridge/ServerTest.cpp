@@ -15,6 +15,16 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -94,6 +104,12 @@ class TestBackend : public Backend {
     std::lock_guard<std::mutex> lock(mutex_);
     log.push_back(line);
   }
+  RequestVerdict CheckLocal(const std::string& host) override {
+    RequestVerdict verdict;
+    verdict.allowed = host == "127.0.0.1:" + std::to_string(port);
+    return verdict;
+  }
+  std::string Status() override { return ",\"local\":\"only\""; }
   bool Open(const std::string& id, const std::string& origin, int, int,
             std::shared_ptr<Outbox> outbox) override {
     return Post([this, id, origin, outbox] {
@@ -347,6 +363,82 @@ int StatusOf(uint16_t port, const std::string& request) {
   }
   if (answer.compare(0, 9, "HTTP/1.1 ") != 0) return 0;
   return std::stoi(answer.substr(9, 3));
+}
+
+// One raw HTTP exchange (the server closes or answers within the read):
+// the whole answer's text.
+std::string BodyOf(uint16_t port, const std::string& request) {
+  asio::io_context io;
+  tcp::socket socket(io);
+  socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
+  boost::system::error_code ec;
+  asio::write(socket, asio::buffer(request), ec);
+  std::string answer;
+  char buffer[4096];
+  for (;;) {
+    const size_t n = socket.read_some(asio::buffer(buffer), ec);
+    answer.append(buffer, n);
+    if (ec || answer.find("}") != std::string::npos) break;
+  }
+  return answer;
+}
+
+// A listening socket of the test's own, outside any io_context, whose one
+// accepted connection the server is given, as the bridge's part is given
+// those the supervisor's sockets accept.
+class PlainListener {
+ public:
+  PlainListener() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(socket_, 4);
+    socklen_t length = sizeof address;
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+  }
+  ~PlainListener() { Close(socket_); }
+  uintptr_t AcceptOne() { return static_cast<uintptr_t>(::accept(socket_, nullptr, nullptr)); }
+  uint16_t port = 0;
+
+ private:
+#ifdef _WIN32
+  using Native = SOCKET;
+  static void Close(Native s) { ::closesocket(s); }
+#else
+  using Native = int;
+  static void Close(Native s) { ::close(s); }
+#endif
+  Native socket_;
+};
+
+TEST_F(BridgeServer, AConnectionAcceptedElsewhereIsServedAsItsOwn) {
+  Start();
+  PlainListener elsewhere;
+  backend_.port = elsewhere.port;  // the Host the page names is that socket's
+  std::thread taking([&] { server_->TakeConnection(elsewhere.AcceptOne(), false); });
+  Client page(elsewhere.port);
+  taking.join();
+  page.Hello();
+  page.Send(CallText(1, "GetVersion"));
+  EXPECT_EQ(page.AnswerOf(1)["type"], "result");
+}
+
+TEST_F(BridgeServer, TheStatusTellsALocalProgramMoreThanAPage) {
+  Start();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(Port()) + "\r\n";
+  const std::string local = BodyOf(Port(), "GET /v1/status HTTP/1.1\r\n" + host + "\r\n");
+  EXPECT_NE(local.find("\"local\":\"only\""), std::string::npos) << local;
+  const std::string page =
+      BodyOf(Port(), "GET /v1/status HTTP/1.1\r\n" + host + "Origin: " + kOrigin + "\r\n\r\n");
+  EXPECT_NE(page.find("\"versions\":[1]"), std::string::npos) << page;
+  EXPECT_EQ(page.find("\"local\""), std::string::npos) << page;
+  // Without an Origin nothing else is taken: not a socket, not a call.
+  EXPECT_EQ(StatusOf(Port(), "POST /v1/call HTTP/1.1\r\n" + host + "Content-Length: 2\r\n\r\n{}"), 403);
+  EXPECT_EQ(StatusOf(Port(), "GET /v1/status HTTP/1.1\r\nHost: evil.example:" + std::to_string(Port()) + "\r\n\r\n"),
+            403);
 }
 
 TEST_F(BridgeServer, HttpThatCannotBeReadGetsItsStatus) {
