@@ -206,6 +206,11 @@ bool Browser::ScriptCall(NPP, NPObject* object, const std::string& name,
   return c->invoke(object, id, args.data(), static_cast<uint32_t>(args.size()), result);
 }
 
+bool Browser::ScriptHasMethod(NPObject* object, const std::string& name) {
+  if (!IsLive(object) || IsInvalidated(object) || object->_class->hasMethod == nullptr) return false;
+  return object->_class->hasMethod(object, StringIdentifier(name));
+}
+
 bool Browser::ScriptCallDefault(NPP, NPObject* object, const std::vector<NPVariant>& args,
                                 NPVariant* result) {
   VOID_TO_NPVARIANT(*result);

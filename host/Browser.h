@@ -96,6 +96,8 @@ class Browser {
   bool ScriptSet(NPP npp, NPObject* object, const std::string& name, const NPVariant& value);
   bool ScriptCall(NPP npp, NPObject* object, const std::string& name,
                   const std::vector<NPVariant>& args, NPVariant* result);
+  // Whether the object says it has the method (the check before a call).
+  bool ScriptHasMethod(NPObject* object, const std::string& name);
   bool ScriptCallDefault(NPP npp, NPObject* object, const std::vector<NPVariant>& args,
                          NPVariant* result);
   bool ScriptNew(NPP npp, NPObject* object, const std::vector<NPVariant>& args,

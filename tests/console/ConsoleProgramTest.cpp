@@ -104,7 +104,9 @@ TEST_F(ConsoleProgramTest, EachCallIsEchoedAndFollowedByItsResult) {
       {"> plugin.GetVersion()", "\"3.0.47.0\""},
       {"> plugin.GetDeviceCount()", "1"},
       {"> plugin.StartDevice(\"0\")", "0"},
-      {"> plugin.NoSuchMethod(\"0\")", "error: the call failed"},
+      {"> plugin.NoSuchMethod(\"0\")",
+       "error: plugin.NoSuchMethod is not a method of the plug-in (method names are case-sensitive: InitDevice, not "
+       "initdevice)"},
       {"> plugin.StartDevice()", "-4"},
       {"> plugin.bar", "17"},
       {"> plugin.PluginType", "object"},

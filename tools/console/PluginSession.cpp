@@ -86,7 +86,11 @@ StatementOutcome PluginSession::Run(const Statement& statement) {
   switch (statement.kind) {
     case StatementKind::MethodCall:
       outcome.ok = browser_.ScriptCall(instance_->npp(), object_, statement.member, args, &result);
-      outcome.error = "the call failed";
+      outcome.error = browser_.ScriptHasMethod(object_, statement.member)
+                          ? "the call failed"
+                          : "plugin." + statement.member +
+                                " is not a method of the plug-in (method names are case-sensitive: "
+                                "InitDevice, not initdevice)";
       break;
     case StatementKind::DefaultCall:
       outcome.ok = browser_.ScriptCallDefault(instance_->npp(), object_, args, &result);
