@@ -101,9 +101,13 @@ std::wstring TemporaryFolder() {
   return SdkText(wide, kTempFolderCapacity);
 }
 
+// The temporary photo's path, its folder QelTemp made first when it is
+// missing (a fresh profile has none, and a page cannot make it: without it
+// every read would fail as if no card were there).
 std::wstring TemporaryPhotoPath() {
-  return FormatText(L"%s\\QelTemp\\IDCardTmp%s.jpg", TemporaryFolder().c_str(),
-                    MakeTimeStamp().c_str());
+  const std::wstring temporary = TemporaryFolder();
+  if (!temporary.empty()) CreateDirectoryW((temporary + L"\\QelTemp").c_str(), nullptr);
+  return FormatText(L"%s\\QelTemp\\IDCardTmp%s.jpg", temporary.c_str(), MakeTimeStamp().c_str());
 }
 
 // The JSON up to the photo's Base64 text: the fields, and the photo's key.

@@ -365,14 +365,28 @@ TEST_F(CardCommandsTest, AFailedReadDeletesWhatItLeftAtATemporaryPathOnly) {
   EXPECT_TRUE(testing_util::IsFile(pagePhoto));
 }
 
+TEST_F(CardCommandsTest, AFreshProfileGetsItsTemporaryFolderAndKeepsNoPhoto) {
+  // No QelTemp yet, as on a new PC: the command makes it, the read succeeds
+  // with the photo in the JSON, and the temporary photo is gone afterwards.
+  QelSim_SetCardPhoto(kPhotoBytes, sizeof kPhotoBytes - 1);
+  ASSERT_FALSE(testing_util::Exists(QelTempFolder()));
+  const std::wstring card = ReadIDCard("");
+  EXPECT_NE(card.find(L"\"picBase64\":\""), std::wstring::npos) << card;
+  EXPECT_EQ(card.find(L"\"picBase64\":\"\""), std::wstring::npos) << "the photo is encoded: " << card;
+  EXPECT_TRUE(testing_util::IsFolder(QelTempFolder()));
+  EXPECT_EQ(testing_util::CountEntries(QelTempFolder()), 0);
+}
+
 TEST_F(CardCommandsTest, APhotoThatCannotBeWrittenFailsTheRead) {
-  // The command does not make the temporary folder; the SDK fails there.
+  // A file where the temporary folder would be: no folder can be made, and
+  // the SDK fails to write the photo there.
+  ASSERT_TRUE(testing_util::WriteBytes(QelTempFolder(), "not a folder"));
   QelSim_SetCardPhoto(kPhotoBytes, sizeof kPhotoBytes - 1);
   const size_t from = LogLines().size();
   EXPECT_EQ(ReadIDCard(""), L"");
   EXPECT_EQ(NewLogLines(from), (Lines{L"ReadIDCard：准备读取二代证信息，并将头像照片保存到 ",
                                       L"ReadIDCard：读取二代证信息失败(Error1001)"}));
-  EXPECT_FALSE(testing_util::Exists(QelTempFolder()));
+  EXPECT_TRUE(testing_util::IsFile(QelTempFolder()));
 }
 
 TEST_F(CardCommandsTest, EncodeBase64RemovesCrLfPairsAsRepeatedRemovalDoes) {
