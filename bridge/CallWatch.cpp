@@ -11,10 +11,7 @@ namespace {
 constexpr uint32_t kLookEveryMs = 100;
 
 BOOL CALLBACK CountQuestion(HWND window, LPARAM count) {
-  // Not GetWindowText: that asks the window's thread, which may be the one hung.
-  wchar_t title[64] = L"";
-  InternalGetWindowText(window, title, 64);
-  if (IsWindowVisible(window) && std::wstring(title) == policy::kAskDialogTitle) ++*reinterpret_cast<int*>(count);
+  if (IsWindowVisible(window) && policy::IsAskDialog(window)) ++*reinterpret_cast<int*>(count);
   return TRUE;
 }
 

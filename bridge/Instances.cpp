@@ -206,9 +206,7 @@ struct QuestionSearch {
 
 BOOL CALLBACK DismissQuestionOf(HWND window, LPARAM search) {
   auto* s = reinterpret_cast<QuestionSearch*>(search);
-  wchar_t title[64] = L"";
-  InternalGetWindowText(window, title, 64);
-  if (std::wstring(title) == policy::kAskDialogTitle && GetWindow(window, GW_OWNER) == s->owner) {
+  if (GetWindow(window, GW_OWNER) == s->owner && policy::IsAskDialog(window)) {
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     ++s->dismissed;
   }

@@ -7,5 +7,7 @@
 namespace bridge {
 
 void Tell(const std::string& text, bool problem);
+// Only to the standard output, when there is one; false when there is none.
+bool Say(const std::string& text);
 
 }  // namespace bridge

@@ -36,8 +36,6 @@ class WindowThread {
   // From any thread. false once the window is gone (the work is dropped).
   bool Post(std::function<void()> work) { return Post(std::string(), std::move(work)); }
   bool Post(std::string key, std::function<void()> work);
-  // On the window thread: whether work of `key` is running now.
-  bool Running(const std::string& key) const;
   // Runs `tick` on the window thread every `milliseconds` (0 stops it).
   void SetTicker(UINT milliseconds, std::function<void()> tick);
   // The running ticker's next tick in `milliseconds`, and every as many
@@ -57,6 +55,8 @@ class WindowThread {
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // On the window thread: whether work of `key` is running now.
+  bool Running(const std::string& key) const;
   void RunPosted();
 
   HWND window_ = nullptr;

@@ -18,6 +18,7 @@
 #include "bridge/Instances.h"
 #include "bridge/PluginBackend.h"
 #include "bridge/PluginProcess.h"
+#include "bridge/UserNotice.h"
 #include "bridge/WindowThread.h"
 #include "bridge/net/Server.h"
 #include "host/ProgramPlace.h"
@@ -27,16 +28,6 @@ namespace bridge {
 namespace {
 
 const char kAfterRestart[] = "connect again, then InitDevice and StartDevice";
-
-// Only to a console or a test: a restarted part must not raise message
-// boxes; the supervisor tells the user what matters.
-void Say(const std::string& text) {
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out == nullptr || out == INVALID_HANDLE_VALUE || GetFileType(out) == FILE_TYPE_UNKNOWN) return;
-  const std::string line = text + "\n";
-  DWORD written = 0;
-  WriteFile(out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-}
 
 // What /v1/status tells a local program about the bridge's two processes.
 std::string StatusMembers(const WorkerLink& link, const std::string& version, const std::wstring& plugin,
@@ -63,6 +54,9 @@ std::string StatusMembers(const WorkerLink& link, const std::string& version, co
 
 }  // namespace
 
+// What the part says goes only to a console or a test (Say, never Tell): a
+// restarted part must not raise message boxes; the supervisor tells the
+// user what matters.
 int RunWorker(const BridgeOptions& options) {
   const WorkerLink& link = options.worker;
   std::vector<ListeningSocket> sockets;

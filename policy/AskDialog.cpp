@@ -165,6 +165,12 @@ INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
+bool IsAskDialog(HWND window) {
+  wchar_t title[64] = L"";
+  InternalGetWindowText(window, title, 64);
+  return std::wstring(title) == kAskDialogTitle;
+}
+
 DialogAnswer AskAboutOrigin(HWND owner, const std::string& origin, bool offerAlways) {
   for (const DialogState* open : openQuestions)
     if (open->origin == origin && !open->answered) return WaitForAnswer(*open);

@@ -14,6 +14,9 @@ enum class DialogAnswer { kAllowAlways, kAllowOnce, kBlock, kDismissed };
 
 // The window title, by which a test finds the dialog.
 extern const wchar_t kAskDialogTitle[];
+// Whether `window` is such a dialog. Reads the title without a message to
+// the window's thread (which may be busy or hung).
+bool IsAskDialog(HWND window);
 // The buttons' control ids.
 enum : int { kAllowAlwaysButton = 101, kAllowOnceButton = 102, kBlockButton = 103 };
 

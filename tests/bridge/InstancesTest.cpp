@@ -316,10 +316,8 @@ class OpenQuestions : public BridgeInstances {
       if (m.value("id", -1) == id && m["type"] == "result") return m["value"]["value"].get<int>();
     return INT32_MIN;
   }
-  static const char* Call(int id, const char* method) {
-    static std::string text;
-    text = std::string(R"({"type":"call","id":)") + std::to_string(id) + R"(,"method":")" + method + "\"}";
-    return text.c_str();
+  static std::string Call(int id, const char* method) {
+    return std::string(R"({"type":"call","id":)") + std::to_string(id) + R"(,"method":")" + method + "\"}";
   }
 
   testing_util::ScratchRegistry registry_;

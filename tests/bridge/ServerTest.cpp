@@ -347,8 +347,9 @@ TEST_F(BridgeServer, ASocketThatNeverSaysHelloIsToldAndClosed) {
   EXPECT_THROW(silent.Read(), boost::system::system_error) << "closed";
 }
 
-// One raw HTTP exchange: the status of the answer, or 0 when none came.
-int StatusOf(uint16_t port, const std::string& request) {
+// One raw HTTP exchange: what came back, read until `end` was seen or the
+// server closed.
+std::string Exchange(uint16_t port, const std::string& request, const char* end) {
   asio::io_context io;
   tcp::socket socket(io);
   socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
@@ -359,29 +360,20 @@ int StatusOf(uint16_t port, const std::string& request) {
   for (;;) {
     const size_t n = socket.read_some(asio::buffer(buffer), ec);
     answer.append(buffer, n);
-    if (ec || answer.find("\r\n\r\n") != std::string::npos) break;
+    if (ec || answer.find(end) != std::string::npos) break;
   }
+  return answer;
+}
+
+// The status of the answer, or 0 when none came.
+int StatusOf(uint16_t port, const std::string& request) {
+  const std::string answer = Exchange(port, request, "\r\n\r\n");
   if (answer.compare(0, 9, "HTTP/1.1 ") != 0) return 0;
   return std::stoi(answer.substr(9, 3));
 }
 
-// One raw HTTP exchange (the server closes or answers within the read):
-// the whole answer's text.
-std::string BodyOf(uint16_t port, const std::string& request) {
-  asio::io_context io;
-  tcp::socket socket(io);
-  socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
-  boost::system::error_code ec;
-  asio::write(socket, asio::buffer(request), ec);
-  std::string answer;
-  char buffer[4096];
-  for (;;) {
-    const size_t n = socket.read_some(asio::buffer(buffer), ec);
-    answer.append(buffer, n);
-    if (ec || answer.find("}") != std::string::npos) break;
-  }
-  return answer;
-}
+// The whole answer, up to its JSON body's end.
+std::string BodyOf(uint16_t port, const std::string& request) { return Exchange(port, request, "}"); }
 
 // A listening socket of the test's own, outside any io_context, whose one
 // accepted connection the server is given, as the bridge's part is given

@@ -79,3 +79,17 @@ ConsoleRun RunConsole(const std::vector<std::wstring>& arguments, const std::str
   run.lines = SplitLines(run.output);
   return run;
 }
+
+bool DoctorReportPaths(const ConsoleRun& run, std::string* textPath, std::string* jsonPath) {
+  static const std::string kWritten = "report written to ";
+  for (const std::string& line : run.lines) {
+    if (line.compare(0, kWritten.size(), kWritten) != 0) continue;
+    const std::string paths = line.substr(kWritten.size());
+    const size_t and_ = paths.find(" and ");
+    if (and_ == std::string::npos) return false;
+    *textPath = paths.substr(0, and_);
+    *jsonPath = paths.substr(and_ + 5);
+    return true;
+  }
+  return false;
+}

@@ -18,5 +18,9 @@ struct ConsoleRun {
 ConsoleRun RunConsole(const std::vector<std::wstring>& arguments, const std::string& input = "",
                       const std::wstring& folder = L"");
 
+// The doctor's line "report written to TEXT and JSON": the two paths; false
+// when the run printed no such line.
+bool DoctorReportPaths(const ConsoleRun& run, std::string* textPath, std::string* jsonPath);
+
 // The folder of the test program, with a trailing backslash.
 std::wstring ProgramFolder();

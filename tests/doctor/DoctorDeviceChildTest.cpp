@@ -75,13 +75,8 @@ TEST_P(DoctorProgramCrashTest, WritesTheReportAndNamesTheCrash) {
     return std::regex_match(l, summary);
   })) << run.output;
 
-  const std::string written = "report written to ";
-  const auto where = std::find_if(run.lines.begin(), run.lines.end(),
-                                  [&](const std::string& l) { return StartsWith(l, written); });
-  ASSERT_NE(where, run.lines.end()) << run.output;
-  const std::string paths = where->substr(written.size());
-  const std::string textPath = paths.substr(0, paths.find(" and "));
-  const std::string jsonPath = paths.substr(paths.find(" and ") + 5);
+  std::string textPath, jsonPath;
+  ASSERT_TRUE(DoctorReportPaths(run, &textPath, &jsonPath)) << run.output;
   EXPECT_EQ(textPath.rfind(host::WideToUtf8(install.LogFolder()) + "\\doctor-", 0), 0u) << textPath;
   const std::string text = testing_util::ReadBytes(host::Utf8ToWide(textPath));
   EXPECT_NE(text.find(*fault), std::string::npos) << text;
