@@ -1,5 +1,5 @@
 // The three exported NPAPI entry points.
-#include "plugin/BrowserFuncs.h"
+#include "npapi/BrowserFuncs.h"
 #include "plugin/PluginCallbacks.h"
 
 extern "C" {

@@ -8,7 +8,7 @@
 #include <cwchar>
 #include <new>
 
-#include "plugin/BrowserFuncs.h"
+#include "npapi/BrowserFuncs.h"
 #include "util/CStringAndFilePro.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "plugin/PageOrigin.h"
 
-#include "plugin/BrowserFuncs.h"
+#include "npapi/BrowserFuncs.h"
 #include "policy/Origin.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <new>
 
-#include "plugin/BrowserFuncs.h"
+#include "npapi/BrowserFuncs.h"
 #include "plugin/PluginCallbacks.h"
 #include "log/LogText.h"
 #include "log/OperationLog.h"

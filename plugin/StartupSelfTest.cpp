@@ -1,6 +1,6 @@
 // Checks that the page's script can hold a plug-in object: one is stored on
 // the page's window as "pluginobj" and read back.
-#include "plugin/BrowserFuncs.h"
+#include "npapi/BrowserFuncs.h"
 #include "plugin/PluginInstance.h"
 #include "scripting/Diagnostics.h"
 #include "scripting/PluginClasses.h"

@@ -1,6 +1,6 @@
 #include "scripting/ConstructablePluginObject.h"
 
-#include "plugin/BrowserFuncs.h"
+#include "npapi/BrowserFuncs.h"
 #include "scripting/Diagnostics.h"
 #include "scripting/PluginClasses.h"
 

@@ -1,6 +1,6 @@
 #include "scripting/MethodIdentifiers.h"
 
-#include "plugin/BrowserFuncs.h"
+#include "npapi/BrowserFuncs.h"
 
 const char* const MethodNames[kMethodIdCount] = {
     "foo",

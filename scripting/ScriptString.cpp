@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "plugin/BrowserFuncs.h"
+#include "npapi/BrowserFuncs.h"
 #include "util/CStringAndFilePro.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "plugin/BrowserFuncs.h"
+#include "npapi/BrowserFuncs.h"
 #include "scripting/Diagnostics.h"
 #include "scripting/MethodIdentifiers.h"
 #include "scripting/MethodTable.h"

@@ -2,25 +2,8 @@
 
 #include "simulator/ErrorTexts.h"
 #include "simulator/SampleCard.h"
-#include "simulator/Scenario.h"
 #include "simulator/SimulatorControl.h"
 #include "simulator/VideoWindow.h"
-
-namespace {
-
-// Neither is ever destroyed: a call that arrives while the process unloads
-// its DLLs (from another DLL's static destructor, say) still finds both.
-std::mutex& SimulatorMutex() {
-  static std::mutex* const mutex = new std::mutex;
-  return *mutex;
-}
-
-Simulator& TheSimulator() {
-  static Simulator* const simulator = new Simulator;
-  return *simulator;
-}
-
-}  // namespace
 
 SimulatedData::SimulatedData() : resolutions(DefaultResolutions()) {
   SampleCardFields(cardFields);
@@ -100,30 +83,3 @@ bool Simulator::TextsUnterminated() const {
   return (data.misbehaviour & kQelSimUnterminatedTexts) != 0;
 }
 
-LockedSimulator::LockedSimulator() : lock_(SimulatorMutex()), simulator_(TheSimulator()) {
-  if (!simulator_.environmentLoaded_) {
-    simulator_.environmentLoaded_ = true;
-    LoadEnvironmentScenario(simulator_);
-  }
-}
-
-LockedSimulator::~LockedSimulator() {
-  std::vector<std::function<void()>> actions;
-  actions.swap(simulator_.later_);
-  lock_.unlock();
-  for (const std::function<void()>& action : actions) {
-    try {
-      action();
-    } catch (...) {
-    }
-  }
-}
-
-HWND TakeVideoWindowForUnload() {
-  std::lock_guard<std::mutex> lock(SimulatorMutex());
-  DeviceState& device = TheSimulator().device;
-  HWND& held = device.videoWindow != nullptr ? device.videoWindow : device.stoppedVideoWindow;
-  const HWND video = held;
-  held = nullptr;
-  return video;
-}

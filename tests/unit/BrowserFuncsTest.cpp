@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "host/Browser.h"
-#include "plugin/BrowserFuncs.h"
+#include "npapi/BrowserFuncs.h"
 
 extern "C" NPError OSCALL NP_Initialize(NPNetscapeFuncs* browserFuncs);
 

@@ -4,7 +4,7 @@
 
 #include "host/Browser.h"
 #include "host/Page.h"
-#include "plugin/BrowserFuncs.h"
+#include "npapi/BrowserFuncs.h"
 #include "plugin/PluginCallbacks.h"
 #include "plugin/PluginInstance.h"
 #include "scripting/MethodIdentifiers.h"

@@ -1,4 +1,4 @@
-#include "plugin/BrowserFuncs.h"
+#include "npapi/BrowserFuncs.h"
 
 #include <cstring>
 
