@@ -184,9 +184,10 @@ bool IsInside(const std::wstring& path, const std::wstring& folder) {
   return IsSeparator(f.back()) || IsSeparator(p[f.size()]);
 }
 
-PathCheck Refuse(const wchar_t* rule) {
+PathCheck Refuse(const wchar_t* rule, const std::wstring& full = std::wstring()) {
   PathCheck check;
   check.rule = rule;
+  check.fullPath = full;
   return check;
 }
 
@@ -211,6 +212,8 @@ PathCheck CheckPagePath(const SiteLockPolicy& policy, const std::wstring& path) 
   if (!IsUnc(path) && !IsDriveAbsolute(path)) {
     // "C:name" is relative to a drive's current folder, "\name" to the
     // current drive: both depend on the browser's current folder too.
+    if (path.size() >= 2 && std::iswalpha(path[0]) && path[1] == L':')
+      return Refuse(L"relative to a drive's current folder");
     if (path.find(L':') != std::wstring::npos) return Refuse(L"alternate data stream");
     if (!path.empty() && IsSeparator(path[0])) return Refuse(L"relative to the current drive");
     relative = true;
@@ -218,17 +221,17 @@ PathCheck CheckPagePath(const SiteLockPolicy& policy, const std::wstring& path) 
   }
   const std::wstring full = FullPathOf(absolute);
   if (full.empty()) return Refuse(L"not a valid path");
-  if (StartsWithDevicePrefix(full)) return Refuse(L"reserved device name");
+  if (StartsWithDevicePrefix(full)) return Refuse(L"reserved device name", full);
   const size_t root = RootLength(full);
   if (full.find(L':', IsUnc(full) ? 0 : 2) != std::wstring::npos)
-    return Refuse(L"alternate data stream");
-  if (HasReservedComponent(full, root)) return Refuse(L"reserved device name");
-  if (relative && !IsInside(full, CapturesFolder())) return Refuse(L"leaves the captures folder");
+    return Refuse(L"alternate data stream", full);
+  if (HasReservedComponent(full, root)) return Refuse(L"reserved device name", full);
+  if (relative && !IsInside(full, CapturesFolder())) return Refuse(L"leaves the captures folder", full);
 
   const bool network = IsNetworkPath(full);
-  if (network && !policy.allowNetworkPaths) return Refuse(L"network path");
+  if (network && !policy.allowNetworkPaths) return Refuse(L"network path", full);
   if (network && policy.allowedFolders.empty())
-    return Refuse(L"network path outside the allowed folders");
+    return Refuse(L"network path outside the allowed folders", full);
 
   if (!policy.allowedFolders.empty()) {
     const std::wstring resolved = ResolvedPath(full);
@@ -243,8 +246,8 @@ PathCheck CheckPagePath(const SiteLockPolicy& policy, const std::wstring& path) 
         break;
       }
     }
-    if (!inside) return Refuse(network ? L"network path outside the allowed folders"
-                                       : L"outside the allowed folders");
+    if (!inside)
+      return Refuse(network ? L"network path outside the allowed folders" : L"outside the allowed folders", full);
   }
   if (relative) SHCreateDirectoryExW(nullptr, CapturesFolder().c_str(), nullptr);
   PathCheck check;

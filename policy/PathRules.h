@@ -9,7 +9,8 @@ namespace policy {
 
 struct PathCheck {
   bool allowed = false;
-  // The full path the SDK is to be given (when allowed).
+  // The full path the SDK is to be given (when allowed), or that was
+  // refused (empty when the text was refused before it had one).
   std::wstring fullPath;
   // Why it was refused, in a few words for the log.
   std::wstring rule;
@@ -23,7 +24,7 @@ std::wstring CapturesFolder();
 // Checks one path of a page:
 // - a relative path is taken as inside the captures folder, never the
 //   current folder (the folder is made when a relative path passes);
-// - refused: device paths (\\.\, \\?\, \??\), alternate data streams,
+// - refused: paths with a NUL, device paths (\\.\, \\?\, \??\), alternate data streams,
 //   reserved device names (CON, NUL, COM1, ...), network paths (UNC, or a
 //   drive that is remote) unless allowNetworkPaths and the share lies in an
 //   allowed folder;

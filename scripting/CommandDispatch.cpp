@@ -71,7 +71,7 @@ bool ScriptablePluginObject::Invoke(NPIdentifier name, const NPVariant* args, ui
   }
 
   if (method->pathArguments != 0 &&
-      !AdmitPaths(*siteAccess, *method, argumentTexts.data(),
+      !AdmitPaths(*siteAccess, *method, args, argumentTexts.data(),
                   static_cast<uint32_t>(std::min<size_t>(argCount, argumentTexts.size()))))
     return AnswerRefusal(*method, kRefusedPathCode, result);
 

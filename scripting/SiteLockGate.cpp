@@ -1,5 +1,6 @@
 #include "scripting/SiteLockGate.h"
 
+#include <cstring>
 #include <set>
 
 #include "log/LogText.h"
@@ -75,18 +76,24 @@ bool AdmitPage(SiteAccess& access, HWND owner) {
   return false;
 }
 
-bool AdmitPaths(const SiteAccess& access, const MethodEntry& method,
+bool AdmitPaths(const SiteAccess& access, const MethodEntry& method, const NPVariant* args,
                 std::unique_ptr<wchar_t[]>* texts, uint32_t count) {
   for (uint32_t i = 0; i < count && i < method.argumentCount; ++i) {
     if ((method.pathArguments & (1u << i)) == 0 || !texts[i]) continue;
-    const std::wstring path = texts[i].get();
+    std::wstring path = texts[i].get();
+    // The text stops at a NUL the page put in it: what follows is kept in
+    // view, so that the path is refused for it rather than cut short.
+    const NPString& given = NPVARIANT_TO_STRING(args[i]);
+    if (std::memchr(given.UTF8Characters, 0, given.UTF8Length) != nullptr) path.push_back(L'\0');
     // The card's photo may be left to the plug-in: its own temporary file.
     if (path.empty()) continue;
     const policy::PathCheck check = policy::CheckPagePath(access.policy, path);
     if (!check.allowed) {
+      // As it was refused: a relative name with the folder it was taken in.
+      const std::wstring shown = check.fullPath.empty() ? std::wstring(texts[i].get()) : check.fullPath;
       WriteOperationLogNotice(
           Widen(MethodNames[method.id]),
-          FormatText(L"路径 %s 被拒绝(%s)，返回 -7", path.c_str(), check.rule.c_str()));
+          FormatText(L"路径 %s 被拒绝(%s)，返回 -7", shown.c_str(), check.rule.c_str()));
       return false;
     }
     if (check.fullPath != path) {

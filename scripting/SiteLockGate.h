@@ -18,5 +18,6 @@ bool AdmitPage(SiteAccess& access, HWND owner);
 // Checks the path arguments of a call; on success the texts are replaced by
 // the full paths that the SDK is to be given. On refusal writes one line
 // with the method, the path and the rule.
-bool AdmitPaths(const SiteAccess& access, const MethodEntry& method,
+// `texts` are the arguments' texts as converted from `args`.
+bool AdmitPaths(const SiteAccess& access, const MethodEntry& method, const NPVariant* args,
                 std::unique_ptr<wchar_t[]>* texts, uint32_t count);

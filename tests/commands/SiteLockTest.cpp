@@ -232,6 +232,16 @@ TEST_F(SiteLock, PathsOutsideTheRulesAreRefusedBeforeTheSdk) {
             1u);
   EXPECT_EQ(CountLines(L"CaptureImage：路径 \\\\some.host\\share\\a.jpg 被拒绝(network path)"), 1u);
   EXPECT_EQ(CountLines(L"EncodeBase64：路径 C:\\windows\\win.ini 被拒绝"), 1u);
+
+  // A relative name is refused as the full path it was taken as; a NUL in
+  // the page's text is refused for itself, not cut off before the check.
+  EXPECT_EQ(page.Call("CaptureImage", {"0", "scan.jpg"}).number, -7);
+  EXPECT_EQ(page.Call("CaptureImage", {"0", inside + std::string("\0.exe", 5)}).number, -7);
+  EXPECT_EQ(Journal().size(), 1u) << "neither reached the SDK";
+  EXPECT_EQ(CountLines(L"CaptureImage：路径 " + (profile / L"npVistrelCaptures\\scan.jpg") +
+                       L" 被拒绝(outside the allowed folders)，返回 -7"),
+            1u);
+  EXPECT_EQ(CountLines(L"CaptureImage：路径 " + (allowed / L"a.jpg") + L" 被拒绝(embedded NUL)，返回 -7"), 1u);
 }
 
 TEST_F(SiteLock, RelativePathsReachTheSdkAsFullPathsInTheCapturesFolder) {

@@ -58,7 +58,6 @@ TEST_F(PathRules, RefusedWhateverTheFoldersSay) {
                    {L"\\??\\" + a, false, L""},
                    {L"//./pipe/vistrel", false, L""},
                    {L"\\\\.\\PhysicalDrive0", false, L""},
-                   {a + L":hidden", false, L""},
                    {a + L"::$DATA", false, L""},
                    {allowed + L"\\CON", false, L""},
                    {allowed + L"\\nul.txt", false, L""},
@@ -69,10 +68,32 @@ TEST_F(PathRules, RefusedWhateverTheFoldersSay) {
                    {L"\\\\some.host\\share\\a.jpg", false, L""},
                    {L"//some.host/share/a.jpg", false, L""},
                    {L"N:\\scans\\a.jpg", false, L""},
+                   {a + L":hidden", false, L""},
                    {L"C:a.jpg", false, L""},
                    {L"\\a.jpg", false, L""},
                    {std::wstring(L"C:\\a\0b.jpg", 10), false, L""},
                });
+}
+
+// The log names the rule: the one that really applies.
+TEST_F(PathRules, TheRuleNamedIsTheOneThatApplies) {
+  const struct {
+    std::wstring path;
+    const wchar_t* rule;
+  } cases[] = {
+      {allowed + L"\\a.jpg:hidden", L"alternate data stream"},
+      {L"scans\\a.jpg:x", L"alternate data stream"},
+      {L"C:a.jpg", L"relative to a drive's current folder"},
+      {L"c:..\\a.jpg", L"relative to a drive's current folder"},
+      {L"\\a.jpg", L"relative to the current drive"},
+      {std::wstring(L"C:\\a\0b.jpg", 10), L"embedded NUL"},
+      {L"..\\a.jpg", L"leaves the captures folder"},
+  };
+  for (const auto& c : cases) {
+    const policy::PathCheck check = CheckPagePath(SiteLockPolicy(), c.path);
+    EXPECT_FALSE(check.allowed) << testing::PrintToString(c.path);
+    EXPECT_EQ(check.rule, c.rule) << testing::PrintToString(c.path);
+  }
 }
 
 TEST_F(PathRules, InsideTheAllowedFoldersOnceResolved) {
