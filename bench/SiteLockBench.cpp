@@ -5,12 +5,17 @@
 //   that fails in the SDK: at most 1.1;
 // - an allowed CaptureImage against the same call less the site lock's own
 //   checks (the origin's standing and the path rules, timed on their own in
-//   this process with the same policy and path): at most 1.05.
+//   this process with the same policy and path): at most 1.05;
+// - the same allowed CaptureImage with AllowedFolders set, against the call
+//   without it: one folder at most 1.1, twenty folders (the path's one
+//   last) at most 1.3.
 #include <windows.h>
 
 #include <cstdio>
 #include <memory>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "bench/BenchTiming.h"
 #include "host/Browser.h"
@@ -19,12 +24,14 @@
 #include "host/PluginModule.h"
 #include "policy/PathRules.h"
 #include "simulator/SimulatorControl.h"
+#include "tests/support/ScratchRegistry.h"
 #include "tests/util/TempFolder.h"
 
 namespace {
 
 using bench::allGoalsMet;
 using bench::BestSeconds;
+using testing_util::ScratchRegistry;
 
 std::wstring ProgramFolder() {
   wchar_t path[MAX_PATH];
@@ -123,6 +130,43 @@ int main() {
     Report("allowed call / the same call without the site lock's checks",
            allowedCall / (allowedCall - checks), 1.05);
     allowed.Call("ReleaseDevice", {});
+  }
+  {
+    // The same call under policies that set AllowedFolders, each page made
+    // after its policy is written (a page reads it once).
+    const std::string path = "C:\\users\\Public\\npVistrel bench\\scan.jpg";
+    constexpr int kCalls = 2000;
+    constexpr int kRuns = 7;
+    QelSim_SetResult("Qel_CaptureImage", 1);
+    const auto timeWithFolders = [&](const std::vector<std::wstring>* folders) {
+      ScratchRegistry registry;
+      if (folders != nullptr)
+        ScratchRegistry::SetMultiString(HKEY_LOCAL_MACHINE, policy::kSettingsKey, L"AllowedFolders", *folders);
+      Element page(browser, module, "http://localhost/counter");
+      if (!page.ok() || page.Call("CaptureImage", {"0", path}) != 0) {
+        std::printf("the bench's path call failed\n");
+        allGoalsMet = false;
+      }
+      const double seconds = BestSeconds(kRuns, [&] {
+        for (int i = 0; i < kCalls; ++i) page.Call("CaptureImage", {"0", path});
+      });
+      page.Call("ReleaseDevice", {});
+      return seconds;
+    };
+    std::vector<std::wstring> one = {L"C:\\users\\Public\\npVistrel bench"};
+    std::vector<std::wstring> twenty;
+    for (int i = 1; i < 20; ++i) twenty.push_back(L"C:\\users\\Public\\npVistrel other " + std::to_wstring(i));
+    twenty.push_back(one.front());
+    double none = 1e30, withOne = 1e30, withTwenty = 1e30;
+    for (int round = 0; round < 3; ++round) {  // interleaved: a slow moment costs each alike
+      none = std::min(none, timeWithFolders(nullptr));
+      withOne = std::min(withOne, timeWithFolders(&one));
+      withTwenty = std::min(withTwenty, timeWithFolders(&twenty));
+    }
+    std::printf("  path call %.1f us without AllowedFolders, %.1f us with one, %.1f us with 20\n",
+                none / kCalls * 1e6, withOne / kCalls * 1e6, withTwenty / kCalls * 1e6);
+    Report("path call with one allowed folder / without AllowedFolders", withOne / none, 1.1);
+    Report("path call with 20 allowed folders / without AllowedFolders", withTwenty / none, 1.3);
   }
   module.Shutdown();
   return allGoalsMet ? 0 : 1;

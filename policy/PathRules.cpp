@@ -1,9 +1,12 @@
 #include "policy/PathRules.h"
 
+#include "policy/ResolvedPaths.h"
+
 #include <windows.h>
 #include <shlobj.h>
 
 #include <cwctype>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -11,7 +14,7 @@
 namespace policy {
 namespace {
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool IsSeparator(wchar_t c) { return IsPathSeparator(c); }
 
 std::wstring EnvironmentValue(const wchar_t* name) {
   const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
@@ -91,17 +94,6 @@ bool HasReservedComponent(const std::wstring& path, size_t from) {
   return false;
 }
 
-// Where the root of a full path ends: after "C:\" or "\\server\share\".
-size_t RootLength(const std::wstring& full) {
-  if (!IsUnc(full)) return full.size() >= 3 ? 3 : full.size();
-  size_t at = 2;
-  for (int part = 0; part < 2 && at < full.size(); ++part) {
-    while (at < full.size() && !IsSeparator(full[at])) ++at;
-    if (at < full.size()) ++at;
-  }
-  return at;
-}
-
 // Asking for a drive's type costs as much as the rest of a call (the mount
 // manager is asked every time), so the answer is kept for a moment: a drive
 // mapped or unmapped meanwhile counts from then on.
@@ -132,56 +124,44 @@ bool IsNetworkPath(const std::wstring& full) {
   return IsUnc(full) || (full.size() >= 2 && full[1] == L':' && IsRemoteDrive(full[0]));
 }
 
-std::wstring WithoutLongPrefix(std::wstring path) {
-  if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + path.substr(8);
-  if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
-  return path;
-}
-
-// The path with its existing part as the file system has it: links and
-// junctions followed, short names long, case as stored; the part that does
-// not exist yet is appended as given.
-std::wstring ResolvedPath(const std::wstring& full) {
-  std::wstring existing = full;
-  std::wstring rest;
-  const size_t root = RootLength(full);
-  while (existing.size() > root && GetFileAttributesW(existing.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    size_t cut = existing.size();
-    while (cut > root && !IsSeparator(existing[cut - 1])) --cut;
-    rest = existing.substr(cut) + (rest.empty() ? L"" : L"\\" + rest);
-    existing.resize(cut > root ? cut - 1 : root);
-  }
-  std::wstring resolved = existing;
-  const HANDLE handle =
-      CreateFileW(existing.c_str(), FILE_READ_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle != INVALID_HANDLE_VALUE) {
-    wchar_t buffer[MAX_PATH * 4];
-    const DWORD length = GetFinalPathNameByHandleW(handle, buffer, MAX_PATH * 4,
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length > 0 && length < MAX_PATH * 4) resolved = WithoutLongPrefix(buffer);
-    CloseHandle(handle);
-  } else {
-    wchar_t buffer[MAX_PATH * 4];
-    const DWORD length = GetLongPathNameW(existing.c_str(), buffer, MAX_PATH * 4);
-    if (length > 0 && length < MAX_PATH * 4) resolved = buffer;
-  }
-  while (!resolved.empty() && IsSeparator(resolved.back()) && resolved.size() > 3)
-    resolved.pop_back();
-  if (rest.empty()) return resolved;
-  if (!resolved.empty() && !IsSeparator(resolved.back())) resolved += L'\\';
-  return resolved + rest;
-}
-
-bool IsInside(const std::wstring& path, const std::wstring& folder) {
+// Both already upper case.
+bool IsInside(const std::wstring& path, std::wstring folder) {
   if (folder.empty()) return false;
-  const std::wstring p = Upper(path);
-  std::wstring f = Upper(folder);
-  while (f.size() > 3 && IsSeparator(f.back())) f.pop_back();
-  if (p == f) return true;
-  if (p.size() <= f.size() || p.compare(0, f.size(), f) != 0) return false;
-  return IsSeparator(f.back()) || IsSeparator(p[f.size()]);
+  while (folder.size() > 3 && IsSeparator(folder.back())) folder.pop_back();
+  if (path == folder) return true;
+  if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
+  return IsSeparator(folder.back()) || IsSeparator(path[folder.size()]);
+}
+
+// The policy's folders as compared: full, resolved, upper case ("" for one
+// that is not a full path: it holds nothing). They are looked at for every
+// path a page passes, so the last list's are kept as long as a folder's
+// resolution is.
+std::shared_ptr<const std::vector<std::wstring>> ComparedFolders(const std::vector<std::wstring>& folders) {
+  struct Kept {
+    DWORD at = 0;
+    std::vector<std::wstring> folders;
+    std::shared_ptr<const std::vector<std::wstring>> compared;
+  };
+  static Kept* const kept = new Kept;  // never destroyed, as the drives' types
+  static std::mutex keptLock;
+  const DWORD now = GetTickCount();
+  {
+    const std::lock_guard<std::mutex> hold(keptLock);
+    if (kept->compared && now - kept->at <= kResolvedFolderKeepMs && kept->folders == folders)
+      return kept->compared;
+  }
+  auto compared = std::make_shared<std::vector<std::wstring>>();
+  for (const std::wstring& folder : folders) {
+    const std::wstring full = FullPathOf(folder);
+    const bool whole = !full.empty() && (IsUnc(full) || IsDriveAbsolute(full));
+    compared->push_back(whole ? ResolvedForComparison(full) : std::wstring());
+  }
+  const std::lock_guard<std::mutex> hold(keptLock);
+  kept->at = now;
+  kept->folders = folders;
+  kept->compared = compared;
+  return compared;
 }
 
 PathCheck Refuse(const wchar_t* rule, const std::wstring& full = std::wstring()) {
@@ -226,7 +206,7 @@ PathCheck CheckPagePath(const SiteLockPolicy& policy, const std::wstring& path) 
   if (full.find(L':', IsUnc(full) ? 0 : 2) != std::wstring::npos)
     return Refuse(L"alternate data stream", full);
   if (HasReservedComponent(full, root)) return Refuse(L"reserved device name", full);
-  if (relative && !IsInside(full, CapturesFolder())) return Refuse(L"leaves the captures folder", full);
+  if (relative && !IsInside(Upper(full), Upper(CapturesFolder()))) return Refuse(L"leaves the captures folder", full);
 
   const bool network = IsNetworkPath(full);
   if (network && !policy.allowNetworkPaths) return Refuse(L"network path", full);
@@ -234,14 +214,13 @@ PathCheck CheckPagePath(const SiteLockPolicy& policy, const std::wstring& path) 
     return Refuse(L"network path outside the allowed folders", full);
 
   if (!policy.allowedFolders.empty()) {
-    const std::wstring resolved = ResolvedPath(full);
+    const std::wstring resolved = ResolvedForComparison(full);
+    // Both as the file system has them: a short name or a link on either
+    // side says nothing about where the file lands.
+    const std::shared_ptr<const std::vector<std::wstring>> folders = ComparedFolders(policy.allowedFolders);
     bool inside = false;
-    for (const std::wstring& folder : policy.allowedFolders) {
-      const std::wstring folderFull = FullPathOf(folder);
-      if (folderFull.empty() || (!IsUnc(folderFull) && !IsDriveAbsolute(folderFull))) continue;
-      // Both as the file system has them: a short name or a link on either
-      // side says nothing about where the file lands.
-      if (IsInside(resolved, ResolvedPath(folderFull))) {
+    for (const std::wstring& folder : *folders) {
+      if (IsInside(resolved, folder)) {
         inside = true;
         break;
       }

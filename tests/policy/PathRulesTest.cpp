@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "policy/PathRules.h"
+#include "policy/ResolvedPaths.h"
 #include "tests/util/TempFolder.h"
 
 namespace {
@@ -137,6 +138,67 @@ TEST_F(PathRules, ALinkInsideAnAllowedFolderThatLeadsOutIsRefused) {
             });
   p.allowedFolders = {L"C:\\npvistrel-links\\outside"};
   Expect(p, {{L"C:\\npvistrel-links\\allowed\\out\\a.jpg", true, L""}});
+}
+
+// Folders' resolutions are kept for a moment: a folder that becomes a link
+// leading out is refused once that moment is over, and one made again
+// counts again. Made by tests/wine-prefix: carrier-<code page>\door, a link
+// to C:\npvistrel-links\outside; the folder is moved into the allowed one
+// in place of a folder of the same name (Wine cannot rename a link itself).
+class ChangingFolder {
+ public:
+  ChangingFolder() {
+    const std::wstring page = std::to_wstring(GetACP());
+    carrier = kBase + L"\\..\\carrier-" + page;
+    day = kBase + L"\\day-" + page;
+    before = kBase + L"\\day-before-" + page;
+    Restore();
+  }
+  ~ChangingFolder() { Restore(); }
+  // Whatever a run left: the carrier back, the plain folders gone.
+  void Restore() {
+    if (GetFileAttributesW(carrier.c_str()) == INVALID_FILE_ATTRIBUTES) MoveFileW(day.c_str(), carrier.c_str());
+    RemoveDirectoryW((day + L"\\door").c_str());
+    RemoveDirectoryW(day.c_str());
+    RemoveDirectoryW((before + L"\\door").c_str());
+    RemoveDirectoryW(before.c_str());
+  }
+  const std::wstring kBase = L"C:\\npvistrel-links\\allowed";
+  std::wstring carrier, day, before;
+};
+
+TEST_F(PathRules, AFolderThatChangesIsSeenWithinTheKeepTime) {
+  ChangingFolder f;
+  ASSERT_NE(GetFileAttributesW((f.carrier + L"\\door").c_str()), INVALID_FILE_ATTRIBUTES)
+      << "the prefix has no link to test with";
+  ASSERT_TRUE(CreateDirectoryW(f.day.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((f.day + L"\\door").c_str(), nullptr));
+  SiteLockPolicy p;
+  p.allowedFolders = {f.kBase};
+  const std::wstring scan = f.day + L"\\door\\scan.jpg";
+  ASSERT_TRUE(CheckPagePath(p, scan).allowed);
+
+  // How long after a change the check first answers as it should.
+  const auto firstAnswer = [&](bool allowed) {
+    const DWORD start = GetTickCount();
+    while (CheckPagePath(p, scan).allowed != allowed) {
+      if (GetTickCount() - start > policy::kResolvedFolderKeepMs + 1500) return static_cast<DWORD>(-1);
+      Sleep(50);
+    }
+    return GetTickCount() - start;
+  };
+  ASSERT_TRUE(MoveFileW(f.day.c_str(), f.before.c_str()));
+  ASSERT_TRUE(MoveFileW(f.carrier.c_str(), f.day.c_str()));
+  EXPECT_LE(firstAnswer(false), policy::kResolvedFolderKeepMs + 500) << "the link out was never seen";
+
+  ASSERT_TRUE(MoveFileW(f.day.c_str(), f.carrier.c_str()));
+  ASSERT_TRUE(MoveFileW(f.before.c_str(), f.day.c_str()));
+  EXPECT_LE(firstAnswer(true), policy::kResolvedFolderKeepMs + 500) << "the folder back was never seen";
+  // Removed, and made again: paths in it pass all the while.
+  ASSERT_TRUE(RemoveDirectoryW((f.day + L"\\door").c_str()));
+  EXPECT_TRUE(CheckPagePath(p, scan).allowed);
+  ASSERT_TRUE(CreateDirectoryW((f.day + L"\\door").c_str(), nullptr));
+  EXPECT_TRUE(CheckPagePath(p, scan).allowed);
 }
 
 TEST_F(PathRules, NetworkPathsOnlyWhenAllowedAndInsideAnAllowedFolder) {
