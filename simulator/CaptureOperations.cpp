@@ -27,7 +27,7 @@ int Capture(Simulator& simulator, int device, const wchar_t* path) {
     return kQelSimFileNotWritten;
   }
   code = WriteWholeFile(path, bytes);
-  if (code == 0) simulator.device.capturedImages.push_back(FullPath(path));
+  if (code == 0) NoteCapture(simulator.device, FullPath(path));
   return code;
 }
 

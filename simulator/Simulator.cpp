@@ -1,5 +1,7 @@
 #include "simulator/Simulator.h"
 
+#include <algorithm>
+
 #include "simulator/ErrorTexts.h"
 #include "simulator/SampleCard.h"
 #include "simulator/SimulatorControl.h"
@@ -67,6 +69,15 @@ int Simulator::Answer(const ForcedResult& forced, int code) {
     return 0;
   }
   return 1;
+}
+
+void NoteCapture(DeviceState& device, const std::wstring& fullPath) {
+  std::vector<std::wstring>& captured = device.capturedImages;
+  captured.erase(std::remove_if(captured.begin(), captured.end(),
+                                [&](const std::wstring& kept) { return lstrcmpiW(kept.c_str(), fullPath.c_str()) == 0; }),
+                 captured.end());
+  if (captured.size() >= kMostCapturesKept) captured.erase(captured.begin());
+  captured.push_back(fullPath);
 }
 
 int Simulator::CheckDevice(int index) const {

@@ -52,6 +52,9 @@ struct SimulatedData {
   int misbehaviour = 0;  // QelSimMisbehaviour flags
 };
 
+// The most pages a multi-page file gathers: the latest captures.
+constexpr std::size_t kMostCapturesKept = 500;
+
 // What the simulated camera is doing.
 struct DeviceState {
   bool initialised = false;
@@ -63,9 +66,14 @@ struct DeviceState {
   HWND stoppedVideoWindow = nullptr;
   CameraSettings settings;
   std::unique_ptr<Recorder> recorder;
-  std::vector<std::wstring> capturedImages;  // since the last multi-page file
+  std::vector<std::wstring> capturedImages;  // since the last multi-page file (see NoteCapture)
   bool fingerReaderOpen = false;
 };
+
+// A capture written to `fullPath`, for the next multi-page file: the file
+// holds this image only, so an older entry of it goes, and beyond
+// kMostCapturesKept the oldest go.
+void NoteCapture(DeviceState& device, const std::wstring& fullPath);
 
 class Simulator {
  public:

@@ -66,6 +66,21 @@ TEST_F(MultiPage, ATiffHasOneFramePerCaptureInTheOrderAsked) {
             (std::vector<FrameSize>{{1024, 768}, {800, 600}, {640, 480}}));
 }
 
+// A file captured into again holds the new image only: it is one page, in
+// the place of its latest capture.
+TEST_F(MultiPage, AFileCapturedAgainIsOnePageWhereItWasLastCaptured) {
+  const std::wstring first = Path(L"first.jpg");
+  const std::wstring second = Path(L"second.jpg");
+  ASSERT_EQ(1, Qel_SetResolution(0, 640, 480));
+  ASSERT_EQ(1, Qel_CaptureImage(0, first.c_str()));
+  ASSERT_EQ(1, Qel_SetResolution(0, 800, 600));
+  ASSERT_EQ(1, Qel_CaptureImage(0, second.c_str()));
+  ASSERT_EQ(1, Qel_SetResolution(0, 1024, 768));
+  ASSERT_EQ(1, Qel_CaptureImage(0, first.c_str()));
+  ASSERT_EQ(1, Qel_MakeMultiPageFile(Path(L"again.tif").c_str(), 0, 0));
+  EXPECT_EQ(InspectImage(Path(L"again.tif")).frames, (std::vector<FrameSize>{{800, 600}, {1024, 768}}));
+}
+
 TEST_F(MultiPage, TheSecondOptionDeletesTheCapturedFiles) {
   const std::vector<std::wstring> kept = CaptureAt({{640, 480}, {640, 480}});
   ASSERT_EQ(1, Qel_MakeMultiPageFile(Path(L"kept.pdf").c_str(), 0, 0));
