@@ -15,10 +15,11 @@ import { openRawSocket } from "../../tests/bridge/rawsocket.mjs";
 
 const codePages = { "en_US.UTF-8": 1252, "zh_CN.UTF-8": 936 };
 const locales = process.argv.length > 2 ? process.argv.slice(2) : ["en_US.UTF-8", "zh_CN.UTF-8"];
-// BRIDGE_BENCH_PARTS=page,raw,restart (all by default) runs only those.
-const parts = new Set((process.env.BRIDGE_BENCH_PARTS ?? "page,raw,restart").split(","));
+// BRIDGE_BENCH_PARTS=page,raw,restart,video (all by default) runs only those.
+const parts = new Set((process.env.BRIDGE_BENCH_PARTS ?? "page,raw,restart,video").split(","));
 const base64Length = 20 << 20;  // what EncodeBase64 of a 15 MiB file gives
-const goals = { roundTrip: 1.5, bigResult: 2, framesPerSecond: 25, bigCall: 2, restartSeconds: 2 };
+const goals = { roundTrip: 1.5, bigResult: 2, framesPerSecond: 25, bigCall: 2, restartSeconds: 2,
+                largeVideoDelay95: 50 };
 // What a page that asks for 20 MiB answers and reads none may add to the
 // bridge (docs/bridge-protocol.md, "Limits": four such answers wait at most,
 // plus what making one takes).
@@ -320,6 +321,59 @@ async function measureRestart(locale) {
   }
 }
 
+// The CPU time (ms) the bridge's parts have used so far: the Wine processes
+// whose command line names npvistrel-bridge.exe, from /proc (user + system).
+function bridgeCpuMs() {
+  const tick = 100;  // USER_HZ on Linux
+  let total = 0;
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const command = fs.readFileSync(`/proc/${entry}/cmdline`, "latin1");
+      if (!command.includes("npvistrel-bridge.exe")) continue;
+      const fields = fs.readFileSync(`/proc/${entry}/stat`, "latin1").split(") ")[1].split(" ");
+      total += (Number(fields[11]) + Number(fields[12])) * (1000 / tick);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return total;
+}
+
+// The live picture at the size a counter reads documents from: frames a
+// second as the page receives them, the delay from the window being read
+// to the frame at the page, and the bridge's CPU per frame.
+async function measureVideo(browser, pageUrl, locale) {
+  console.log(`bridge video, code page ${codePages[locale] ?? "?"} (${locale})`);
+  const page = await browser.newPage();
+  try {
+    await page.goto(pageUrl);
+    await withEnds(locale, async ({ bridgePort }) => {
+      for (const [width, height] of [[640, 480], [1280, 720]]) {
+        const cpuBefore = bridgeCpuMs();
+        const video = await page.evaluate((o) => window.bench.video(o),
+                                          { port: bridgePort, width, height, settle: 1.5, seconds: 5 });
+        const cpu = bridgeCpuMs() - cpuBefore;
+        const size = `${width}x${height}`;
+        if (video.started !== 0 || video.sizes.join() !== size)
+          throw new Error(`no ${size} video: StartDevice ${video.started}, frames of ${video.sizes.join(", ")}`);
+        console.log(`  video ${size}: ${video.frames} frames in ${video.span.toFixed(2)} s, window read to ` +
+                    `frame at the page median ${video.delayMedian.toFixed(1)} ms, 95th percentile ` +
+                    `${video.delay95.toFixed(1)} ms; the bridge's CPU ${(cpu / Math.max(1, video.frames)).toFixed(1)} ms ` +
+                    `a frame (over the whole call, the start and stop included)`);
+        if (width === 1280) {
+          report(`video frames a second at ${size}, as the page receives them`, video.perSecond,
+                 goals.framesPerSecond, true);
+          report(`video ${size}: window read to frame at the page, 95th percentile (ms)`, video.delay95,
+                 goals.largeVideoDelay95);
+        }
+      }
+    });
+  } finally {
+    await page.close();
+  }
+}
+
 async function main() {
   // Without one the bridge's windows go to a desktop of no display, and so
   // would those of every later program in the prefix while its Wine server runs.
@@ -338,6 +392,7 @@ async function main() {
       if (parts.has("page")) await measure(browser, pages.url, locale, file);
       if (parts.has("raw")) await measureRaw(locale, file);
       if (parts.has("restart")) await measureRestart(locale);
+      if (parts.has("video")) await measureVideo(browser, pages.url, locale);
     }
   } finally {
     await browser.close();
