@@ -12,7 +12,15 @@
 // program and back, over an overlapped named pipe served by the network
 // thread's own io_context (no thread between): what a call would pay on
 // top of the rest if the plug-in lived in a process apart from the socket.
-//   bench_bridge_echo.exe --port N
+// With --one-thread-port M it also serves port M on its window thread
+// itself: one wait for the window messages and the io_context's completion
+// port, as a bridge with one thread for the network and the plug-in would
+// (a text that begins "inline " runs a piece of work in place and sends the
+// echo by a post, as the plug-in's answer would be sent). It shows what
+// such a layout costs, where the completion port can be waited on. With
+// ECHO_ONE_THREAD_LOOP=timed that thread waits on the port alone and looks
+// at the window messages about every millisecond instead.
+//   bench_bridge_echo.exe --port N [--one-thread-port M]
 // Prints "listening on 127.0.0.1:N" once it accepts connections.
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <chrono>
 #include <thread>
 
 #include <windows.h>
@@ -46,6 +55,74 @@ using tcp = asio::ip::tcp;
 const char kBlobRequest[] = "blob ";
 const char kHandOverRequest[] = "handover ";
 const char kProcessHopRequest[] = "processhop ";
+const char kInlineRequest[] = "inline ";
+
+// The io_context's completion port, which Asio keeps to itself: taken by an
+// explicit instantiation (where access is not checked) of a template that
+// hands the member pointer out.
+struct CompletionPortMember {};
+template <typename Tag, auto Member>
+struct MemberTaker {
+  friend auto TakeMember(Tag) { return Member; }
+};
+auto TakeMember(CompletionPortMember);
+template struct MemberTaker<CompletionPortMember, &boost::asio::detail::win_iocp_io_context::iocp_>;
+
+HANDLE CompletionPortOf(asio::io_context& io) {
+  auto& impl = asio::use_service<boost::asio::detail::win_iocp_io_context>(io);
+  return (impl.*TakeMember(CompletionPortMember{})).handle;
+}
+
+// Whether waiting on `port` tells that a completion is queued, and leaves
+// it queued: true on Wine; the layout depends on it.
+bool CompletionPortIsWaitable(asio::io_context& io, HANDLE port) {
+  // Kept busy meanwhile: an io_context left without work posts itself a
+  // packet that ends its run.
+  const auto busy = asio::make_work_guard(io);
+  if (WaitForSingleObject(port, 0) != WAIT_TIMEOUT) return false;
+  bool ran = false;
+  asio::post(io, [&ran] { ran = true; });
+  const bool signalled = WaitForSingleObject(port, 0) == WAIT_OBJECT_0;
+  io.poll();
+  return signalled && ran && WaitForSingleObject(port, 0) == WAIT_TIMEOUT;
+}
+
+// The window thread's loop serving `io` too: messages and completions from
+// one wait.
+int RunMessagesAndCompletions(asio::io_context& io, HANDLE port) {
+  const auto busy = asio::make_work_guard(io);
+  for (;;) {
+    io.poll();
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) return static_cast<int>(message.wParam);
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    io.poll();
+    MsgWaitForMultipleObjectsEx(1, &port, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  }
+}
+
+// The same thread's loop waiting on the completion port alone, and looking
+// at the window messages at most every millisecond (and at least every 5):
+// under Wine 8 each look at the message queue is a call to the Wine server.
+int RunCompletionsLookingAtMessages(asio::io_context& io) {
+  const auto busy = asio::make_work_guard(io);
+  ULONGLONG lastLook = 0;
+  for (;;) {
+    io.run_one_for(std::chrono::milliseconds(5));
+    const ULONGLONG now = GetTickCount64();
+    if (now - lastLook < 1) continue;
+    lastLook = now;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) return static_cast<int>(message.wParam);
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+}
 
 // The echo process at the far end of the pipe: length-prefixed messages
 // read and written back as they came, until the pipe breaks.
@@ -208,6 +285,14 @@ class EchoSession : public std::enable_shared_from_this<EchoSession> {
         });
       });
       return;
+    } else if (StartsWith(text, kInlineRequest)) {
+      // As a call would go on one thread: its work here, its answer posted.
+      auto echo = std::make_shared<const std::string>(std::move(text));
+      asio::post(ws_.get_executor(), [self = shared_from_this(), echo] {
+        self->out_.push_back(echo);
+        self->Write();
+      });
+      return;
     } else if (StartsWith(text, kProcessHopRequest)) {
       hop_.Send(std::move(text), [self = shared_from_this()](std::string echo) {
         self->out_.push_back(std::make_shared<const std::string>(std::move(echo)));
@@ -250,6 +335,16 @@ void Accept(tcp::acceptor& acceptor, bridge::WindowThread& thread, ProcessHop& h
   });
 }
 
+bool Listen(tcp::acceptor& acceptor, unsigned long port) {
+  beast::error_code ec;
+  const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port));
+  acceptor.open(endpoint.protocol(), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) std::fprintf(stderr, "port %lu of 127.0.0.1 cannot be had: %s\n", port, ec.message().c_str());
+  return !ec;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -258,22 +353,28 @@ int main(int argc, char** argv) {
     return RunPipeEcho(std::wstring(name.begin(), name.end()).c_str());
   }
   unsigned long port = 0;
-  for (int i = 1; i + 1 < argc; ++i)
+  unsigned long oneThreadPort = 0;
+  for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--port") == 0) port = std::strtoul(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--one-thread-port") == 0) oneThreadPort = std::strtoul(argv[i + 1], nullptr, 10);
+  }
   if (port == 0 || port > 65535) {
-    std::fprintf(stderr, "usage: bench_bridge_echo.exe --port N\n");
+    std::fprintf(stderr, "usage: bench_bridge_echo.exe --port N [--one-thread-port M]\n");
     return 2;
   }
   asio::io_context io{1};
   tcp::acceptor acceptor(io);
-  beast::error_code ec;
-  const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port));
-  acceptor.open(endpoint.protocol(), ec);
-  if (!ec) acceptor.bind(endpoint, ec);
-  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) {
-    std::fprintf(stderr, "port %lu of 127.0.0.1 cannot be had: %s\n", port, ec.message().c_str());
-    return 3;
+  if (!Listen(acceptor, port)) return 3;
+  asio::io_context windowIo{1};
+  tcp::acceptor windowAcceptor(windowIo);
+  HANDLE windowPort = nullptr;
+  if (oneThreadPort != 0) {
+    if (!Listen(windowAcceptor, oneThreadPort)) return 3;
+    windowPort = CompletionPortOf(windowIo);
+    if (!CompletionPortIsWaitable(windowIo, windowPort)) {
+      std::fprintf(stderr, "the io_context's completion port cannot be waited on here\n");
+      return 3;
+    }
   }
   // As in the bridge: this thread handles window messages and the posted
   // work, the network has a thread of its own. It serves until killed.
@@ -289,10 +390,14 @@ int main(int argc, char** argv) {
     return 3;
   }
   Accept(acceptor, thread, hop);
+  if (oneThreadPort != 0) Accept(windowAcceptor, thread, hop);
   std::thread network([&io] { io.run(); });
   std::printf("listening on 127.0.0.1:%lu\n", port);
   std::fflush(stdout);
-  const int code = thread.RunMessageLoop();
+  const char* const loop = std::getenv("ECHO_ONE_THREAD_LOOP");
+  const int code = oneThreadPort == 0 ? thread.RunMessageLoop()
+                   : loop != nullptr && std::strcmp(loop, "timed") == 0 ? RunCompletionsLookingAtMessages(windowIo)
+                                                                        : RunMessagesAndCompletions(windowIo, windowPort);
   io.stop();
   network.join();
   return code;

@@ -51,9 +51,10 @@ function freePort() {
   });
 }
 
-function startEcho(port, locale) {
+function startEcho(port, oneThreadPort, locale) {
   const child = spawn(path.join(h.root, "tests", "wine-run"),
-    [h.prefix, locale, path.join(h.build, "bin", "bench_bridge_echo.exe"), "--port", String(port)],
+    [h.prefix, locale, path.join(h.build, "bin", "bench_bridge_echo.exe"), "--port", String(port),
+     "--one-thread-port", String(oneThreadPort)],
     { stdio: ["ignore", "pipe", "pipe"] });
   started.add(child);
   let output = "";
@@ -103,13 +104,13 @@ async function servePage() {
 
 // Runs `work` against a bridge and an echo end of its own, started afresh.
 async function withEnds(locale, work) {
-  const [bridgePort, echoPort] = [await freePort(), await freePort()];
+  const [bridgePort, echoPort, oneThreadPort] = [await freePort(), await freePort(), await freePort()];
   const bridge = h.startBridge(bridgePort, { locale });
   started.add(bridge.child);
-  const echo = startEcho(echoPort, locale);
+  const echo = startEcho(echoPort, oneThreadPort, locale);
   try {
     await Promise.all([bridge.ready, echo.ready]);
-    return await work({ bridgePort, echoPort });
+    return await work({ bridgePort, echoPort, oneThreadPort });
   } finally {
     await Promise.all([bridge.stop(), echo.stop()]);
   }
@@ -133,12 +134,15 @@ async function measure(browser, pageUrl, locale, file) {
     // decide the figure.
     const rounds = [];
     for (let round = 1; round <= 3; ++round) {
-      const trips = await withEnds(locale, ({ bridgePort, echoPort }) => page.evaluate(
-        (o) => window.bench.roundTrips(o), { port: bridgePort, echoPort, blocks: 10, perBlock: 100, warmUp: 100 }));
+      const trips = await withEnds(locale, ({ bridgePort, echoPort, oneThreadPort }) => page.evaluate(
+        (o) => window.bench.roundTrips(o),
+        { port: bridgePort, echoPort, oneThreadPort, blocks: 10, perBlock: 100, warmUp: 100 }));
       if (trips.version !== "3.0.47.0") throw new Error(`GetVersion gave ${JSON.stringify(trips.version)}`);
       console.log(`  GetVersion round trip, round ${round}: bridge ${us(trips.bridge)}, bare echo ${us(trips.bare)}, ` +
                   `echo by way of a window thread ${us(trips.handedOver)}, ` +
-                  `by way of a second process ${us(trips.processHop)} (median of ${trips.calls} each` +
+                  `by way of a second process ${us(trips.processHop)}, on one thread with the window ` +
+                  `messages ${us(trips.oneThread)} (its answer posted: ${us(trips.oneThreadPosted)}) ` +
+                  `(median of ${trips.calls} each` +
                   `${trips.isolated ? "" : "; the page's clock reads to 0.1 ms only"})`);
       rounds.push(trips);
     }
@@ -148,6 +152,9 @@ async function measure(browser, pageUrl, locale, file) {
                 `${middle(rounds.map((t) => t.handedOver / t.bare)).toFixed(3)} times the bare echo`);
     console.log(`  a hop to a second process and back (a named pipe on the network thread's own loop): ` +
                 `${middle(rounds.map((t) => t.processHop / t.bare)).toFixed(3)} times the bare echo`);
+    console.log(`  one thread for the socket and the window messages, one wait for both: ` +
+                `${middle(rounds.map((t) => t.oneThread / t.bare)).toFixed(3)} times the bare echo, ` +
+                `${middle(rounds.map((t) => t.oneThreadPosted / t.bare)).toFixed(3)} with the answer posted`);
 
     await withEnds(locale, async ({ bridgePort, echoPort }) => {
       const big = await page.evaluate((o) => window.bench.bigResult(o),

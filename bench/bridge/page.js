@@ -50,21 +50,27 @@ window.bench = {
   // GetVersion through the bridge against the same kind of small text
   // message sent to the echo end and back, back by way of the echo end's
   // window thread, and back by way of a second process.
-  async roundTrips({ port, echoPort, blocks, perBlock, warmUp }) {
+  async roundTrips({ port, echoPort, oneThreadPort, blocks, perBlock, warmUp }) {
     const plugin = await NpVistrel.connect({ port });
     const echo = await openEcho(echoPort);
+    const oneThread = await openEcho(oneThreadPort);
     const message = JSON.stringify({ type: "call", method: "GetVersion", args: [], id: 1 });
     await plugin.InitDevice();  // the version is known once the SDK is
     const version = await plugin.GetVersion();
     const asks = [() => plugin.GetVersion(), () => echo.ask(message), () => echo.ask("handover " + message),
-                  () => echo.ask("processhop " + message)];
+                  () => echo.ask("processhop " + message), () => oneThread.ask(message),
+                  () => oneThread.ask("inline " + message)];
     await alternate(1, warmUp, ...asks);
-    const [bridge, bare, handedOver, processHop] = await alternate(blocks, perBlock, ...asks);
+    const [bridge, bare, handedOver, processHop, oneThreadBare, oneThreadPosted] =
+        await alternate(blocks, perBlock, ...asks);
     await plugin.ReleaseDevice();
     plugin.close();
     echo.close();
+    oneThread.close();
     return { version, calls: bridge.length, bridge: median(bridge), bare: median(bare),
-             handedOver: median(handedOver), processHop: median(processHop), isolated: self.crossOriginIsolated };
+             handedOver: median(handedOver), processHop: median(processHop),
+             oneThread: median(oneThreadBare), oneThreadPosted: median(oneThreadPosted),
+             isolated: self.crossOriginIsolated };
   },
 
   // EncodeBase64 of `file` through the bridge against the echo end's blob
