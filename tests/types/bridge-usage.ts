@@ -33,6 +33,7 @@ async function counterSession(): Promise<void> {
     if (error.code === "not-running" || error.code === "refused" || error.code === "blocked") console.log(error.message);
     if (error.code === "busy") console.log(error.limit);
   }
+  await plugin.simulate({ fault: "crash", operation: "Qel_CaptureImage", call: 2 });
   const element = await NpVistrel.attach("vistrel");
   const synchronous: number = element.StartDevice("0");
   console.log(init, version, code, list.Resolution, bar, synchronous);
