@@ -5,6 +5,8 @@
 // "files" of the page project's tsconfig.json. They declare
 // - NpVistrel.Plugin, the plug-in's scriptable object (the embedding
 //   element), with its 28 device methods and its properties;
+// - the codes each method gives, as a union of its own (InitDeviceCode,
+//   CommandCode, ...; NpVistrel.SdkCode for the camera SDK's codes);
 // - the parsed forms of its JSON results (NpVistrel.ResolutionList,
 //   NpVistrel.IDCardInfo, NpVistrel.Barcodes, NpVistrel.DeviceDetails);
 // - the four page events, as optional functions on Window that the page
