@@ -130,9 +130,14 @@ declare namespace NpVistrel {
     watchVideo(on?: boolean): Promise<undefined>;
     /**
      * The virtual camera only (the simulator as SDK): it reports a device
-     * event as a camera would. Rejects with "protocol" under the vendor's SDK.
+     * event as a camera would, to the page whose StartDevice succeeded last,
+     * or makes an operation's call-th call from now (1, the next, by
+     * default) crash or hang the bridge's camera part. Rejects with
+     * "protocol" (bridgeCode "no-simulator") under the vendor's SDK, and for
+     * an event before a StartDevice.
      */
-    simulate(what: { button: number } | { face: string } | { liveness: number }): Promise<undefined>;
+    simulate(what: { button: number } | { face: string } | { liveness: number } |
+             { fault: "crash" | "hang"; operation: string; call?: number }): Promise<undefined>;
     close(): void;
     readonly instance: string;
     readonly origin: string;

@@ -5,6 +5,8 @@
 // "files" of the page project's tsconfig.json. They declare
 // - NpVistrel.Plugin, the plug-in's scriptable object (the embedding
 //   element), with its 28 device methods and its properties;
+// - the codes each method gives, as a union of its own (InitDeviceCode,
+//   CommandCode, ...; NpVistrel.SdkCode for the camera SDK's codes);
 // - the parsed forms of its JSON results (NpVistrel.ResolutionList,
 //   NpVistrel.IDCardInfo, NpVistrel.Barcodes, NpVistrel.DeviceDetails);
 // - the four page events, as optional functions on Window that the page
@@ -27,26 +29,59 @@ declare namespace NpVistrel {
    * it before the camera SDK sees it: device paths, alternate data streams,
    * reserved names (CON, NUL, ...) and network paths are refused, and so is a
    * path outside the folders the policy allows; a relative path is taken into
-   * the user's captures folder (%USERPROFILE%\\npVistrelCaptures). A refused
-   * path gives RefusedPathCode (-7), or the empty text. The SDK receives the
-   * full path; the plug-in does not create its folder.
+   * the user's captures folder (%USERPROFILE%\\npVistrelCaptures, made when a
+   * relative path first passes). A refused path gives RefusedPathCode (-7), or
+   * the empty text. The SDK receives the full path; the plug-in makes no
+   * other folder.
    */
   type PathText = string;
 
-  /** Every device method's number when the page's origin is not allowed. */
+  // ---- Codes ---------------------------------------------------------------
+  // What each method gives is listed once, in scripting/MethodResults.cpp;
+  // tests/types/check-results.mjs holds these declarations to it.
+
+  /**
+   * A number that the camera SDK gave, handed to the page unchanged: the
+   * error code of a failure. Its values and meanings are the SDK's (the
+   * virtual camera's are listed in docs/troubleshooting.md); an SDK that
+   * reports 0 after a failure makes it look like success, and only the
+   * operation log tells the two apart. `number & {}` is any number while
+   * the codes named beside it in a union stay in view: a page compares a
+   * result with any SDK code, and switches over the known ones, without a
+   * cast.
+   */
+  type SdkCode = number & {};
+  /** A count or a score that the camera SDK gave, handed on unchanged (any number). */
+  type SdkNumber = number & {};
+
+  /** An argument that must be a text of digits is not one; the camera was not asked. */
+  type NotDigitsCode = -4;
+  /** Every device method's number when the page's origin may not use the device. */
   type UnlistedOriginCode = -6;
   /** A method's number when one of its paths is refused by the site lock. */
   type RefusedPathCode = -7;
 
   /**
-   * The outcome of a device command: 0 success; -4 an argument that must be
-   * digits is not; -6 the page's origin may not use the device
-   * (UnlistedOriginCode); -7 a path of the call was refused (RefusedPathCode,
-   * for the methods that take paths); any other value the camera SDK's error code (an SDK that
-   * reports the code 0 after a failure makes a failure look like success;
-   * only the operation log tells the two apart).
+   * InitDevice: 0 initialised; -5 the SDK is initialised but the plug-in
+   * could not read its own version; 100 the SDK did not initialise; -6 the
+   * page's origin may not use the device.
    */
-  type Code = number;
+  type InitDeviceCode = 0 | -5 | UnlistedOriginCode | 100;
+  /** A command whose arguments are digits: 0 success, -4, -6, or the SDK's code. */
+  type CommandCode = 0 | NotDigitsCode | UnlistedOriginCode | SdkCode;
+  /** A command with digits and paths: 0 success, -4, -6, -7, or the SDK's code. */
+  type FileCommandCode = 0 | NotDigitsCode | UnlistedOriginCode | RefusedPathCode | SdkCode;
+  /** A command of paths only: 0 success, -6, -7, or the SDK's code. */
+  type PathCommandCode = 0 | UnlistedOriginCode | RefusedPathCode | SdkCode;
+  /** A command without arguments: 0 success, -6, or the SDK's code. */
+  type ReaderCode = 0 | UnlistedOriginCode | SdkCode;
+
+  /**
+   * Any code of a device method that gives one (for a variable that holds
+   * the results of several): 0 success, -4, -5, -6, -7, 100, or the SDK's
+   * code.
+   */
+  type Code = InitDeviceCode | FileCommandCode;
 
   /** Type-only key of JsonText; there is no such value at run time. */
   const jsonOf: unique symbol;
@@ -66,7 +101,10 @@ declare namespace NpVistrel {
    * with the wrong number of arguments returns the number -4 (also for the
    * methods that otherwise return text, and except ReleaseFingerRecognizer,
    * which runs all the same); these declarations only allow the right count.
-   * A call fails with a script error when memory for its texts cannot be had.
+   * A page whose origin may not use the device gets -6 from every method
+   * that gives a number, "" from those that give a text, whatever its
+   * arguments. A call fails with a script error when memory for its texts
+   * cannot be had.
    */
   interface Plugin {
     // ---- Device lifecycle ------------------------------------------------
@@ -77,21 +115,22 @@ declare namespace NpVistrel {
      * @returns 0 initialised (the log now runs and GetVersion answers);
      *   100 the SDK did not initialise (nothing is logged);
      *   -5 the SDK is initialised but the plug-in could not read its own
-     *   version (one log line, then the log stops).
+     *   version (one log line, then the log stops);
+     *   -6 the page's origin may not use the device.
      */
-    InitDevice(): 0 | -5 | 100;
+    InitDevice(): InitDeviceCode;
 
     /**
      * Starts device `device` with live video in this element.
-     * @returns 0 started; -4 `device` not digits; else the SDK's code.
+     * @returns 0 started; -4 `device` not digits; -6; else the SDK's code.
      */
-    StartDevice(device: DigitText): Code;
+    StartDevice(device: DigitText): CommandCode;
 
     /**
      * Stops device `device` (live video and any recording).
-     * @returns 0 stopped; -4 `device` not digits; else the SDK's code.
+     * @returns 0 stopped; -4 `device` not digits; -6; else the SDK's code.
      */
-    StopDevice(device: DigitText): Code;
+    StopDevice(device: DigitText): CommandCode;
 
     /**
      * Releases the camera SDK, then stops the operation log until the next
@@ -100,12 +139,13 @@ declare namespace NpVistrel {
      */
     ReleaseDevice(): undefined;
 
-    /** @returns the number of devices that the SDK reports. */
-    GetDeviceCount(): number;
+    /** @returns the number of devices that the SDK reports, or -6. */
+    GetDeviceCount(): SdkNumber | UnlistedOriginCode;
 
     /**
      * @returns the plug-in's version, "3.0.47.0", once InitDevice has
-     *   succeeded on this element; the empty text before.
+     *   succeeded on this element; the empty text before, and for a page
+     *   whose origin may not use the device.
      */
     GetVersion(): string;
 
@@ -113,99 +153,101 @@ declare namespace NpVistrel {
 
     /**
      * Sets the video resolution of `device`, one of those GetResolution lists.
-     * @returns 0, -4 (an argument not digits) or the SDK's code.
+     * @returns 0, -4 (an argument not digits), -6 or the SDK's code.
      */
-    SetResolution(device: DigitText, width: DigitText, height: DigitText): Code;
+    SetResolution(device: DigitText, width: DigitText, height: DigitText): CommandCode;
 
     /**
      * The resolutions that `device` offers, in the SDK's order.
      * @returns the JSON of a ResolutionList (possibly with no entries), or the
-     *   empty text when `device` is not digits.
+     *   empty text when `device` is not digits or the page may not use the
+     *   device.
      */
     GetResolution(device: DigitText): JsonText<ResolutionList>;
 
     /**
      * Rotates the video of `device`; the values of `angle` are the SDK's.
-     * @returns 0, -4 or the SDK's code.
+     * @returns 0, -4, -6 or the SDK's code.
      */
-    SetDeviceAngle(device: DigitText, angle: DigitText): Code;
+    SetDeviceAngle(device: DigitText, angle: DigitText): CommandCode;
 
     /**
      * Sets how `device` crops the page out of the picture; the values of
      * `type` are the SDK's.
-     * @returns 0, -4 or the SDK's code.
+     * @returns 0, -4, -6 or the SDK's code.
      */
-    SetCutPageType(device: DigitText, type: DigitText): Code;
+    SetCutPageType(device: DigitText, type: DigitText): CommandCode;
 
     /**
      * Sets the colour mode of `device`; the values of `mode` are the SDK's.
-     * @returns 0, -4 or the SDK's code.
+     * @returns 0, -4, -6 or the SDK's code.
      */
-    SetColorMode(device: DigitText, mode: DigitText): Code;
+    SetColorMode(device: DigitText, mode: DigitText): CommandCode;
 
     /**
      * Sets the numbered image property `property` of `device` to `value`
      * (numbers of the SDK).
-     * @returns 0, -4 or the SDK's code.
+     * @returns 0, -4, -6 or the SDK's code.
      */
-    SetImagePara(device: DigitText, property: DigitText, value: DigitText): Code;
+    SetImagePara(device: DigitText, property: DigitText, value: DigitText): CommandCode;
 
     /**
      * Sets the numbered device property `property` of `device` to `value`
      * (numbers of the SDK).
-     * @returns 0, -4 or the SDK's code.
+     * @returns 0, -4, -6 or the SDK's code.
      */
-    SetDevicePara(device: DigitText, property: DigitText, value: DigitText): Code;
+    SetDevicePara(device: DigitText, property: DigitText, value: DigitText): CommandCode;
 
     // ---- Capture, recording and files ------------------------------------
 
     /**
      * Captures a still image of `device` into the file `path`.
-     * @returns 0, -4 (`device` not digits) or the SDK's code.
+     * @returns 0, -4 (`device` not digits), -6, -7 or the SDK's code.
      */
-    CaptureImage(device: DigitText, path: PathText): Code;
+    CaptureImage(device: DigitText, path: PathText): FileCommandCode;
 
     /**
      * Starts recording the video of `device` into the file `path`.
-     * @returns 0, -4 (`device` not digits) or the SDK's code.
+     * @returns 0, -4 (`device` not digits), -6, -7 or the SDK's code.
      */
-    StartRecordingVideo(device: DigitText, path: PathText): Code;
+    StartRecordingVideo(device: DigitText, path: PathText): FileCommandCode;
 
     /**
      * Ends a recording by stopping `device`, exactly as StopDevice does: the
      * live video stops too; call StartDevice again to go on.
-     * @returns 0, -4 (`device` not digits) or the SDK's code.
+     * @returns 0, -4 (`device` not digits), -6 or the SDK's code.
      */
-    StopRecordingVideo(device: DigitText): Code;
+    StopRecordingVideo(device: DigitText): CommandCode;
 
     /**
      * The SDK's multi-page file step on `path`; the meaning of the two
      * options is the SDK's.
-     * @returns 0, -4 (an option not digits) or the SDK's code.
+     * @returns 0, -4 (an option not digits), -6, -7 or the SDK's code.
      */
-    MakeMultiPageFile(path: PathText, option1: DigitText, option2: DigitText): Code;
+    MakeMultiPageFile(path: PathText, option1: DigitText, option2: DigitText): FileCommandCode;
 
     /**
      * Merges two images into `output`; the values of `mode` are the SDK's.
-     * @returns 0, -4 (`mode` not digits) or the SDK's code.
+     * @returns 0, -4 (`mode` not digits), -6, -7 or the SDK's code.
      */
-    Merge2Images(image1: PathText, image2: PathText, output: PathText, mode: DigitText): Code;
+    Merge2Images(image1: PathText, image2: PathText, output: PathText, mode: DigitText): FileCommandCode;
 
     // ---- Identity card and Base64 ----------------------------------------
 
     /**
      * Reads the identity card on the reader. The holder's photo is saved as a
      * JPEG at `photoPath` and kept; with the empty text it goes to
-     * %TEMP%\QelTemp\IDCardTmp<time stamp>.jpg (the QelTemp folder must
-     * exist), which is deleted once encoded.
+     * %TEMP%\QelTemp\IDCardTmp<time stamp>.jpg (the plug-in makes the
+     * QelTemp folder when it is missing), which is deleted once encoded.
      * @returns the JSON of an IDCardInfo, with the photo in Base64, or the
-     *   empty text when the card could not be read.
+     *   empty text when the card could not be read (or the site lock refused
+     *   the page or the path).
      */
     ReadIDCard(photoPath: PathText): JsonText<IDCardInfo>;
 
     /**
      * @returns the Base64 text of the file `path` on one line, or the empty
-     *   text when it could not be encoded.
+     *   text when it could not be encoded (or the site lock refused it).
      */
     EncodeBase64(path: PathText): string;
 
@@ -214,19 +256,21 @@ declare namespace NpVistrel {
     /**
      * Compares the faces in two image files.
      * @returns the similarity score as the SDK gives it (its range is the
-     *   SDK's), or -1 when the comparison failed.
+     *   SDK's), -1 when the comparison failed, -6 or -7.
      */
-    FaceVertify(image1: PathText, image2: PathText): number;
+    FaceVertify(image1: PathText, image2: PathText): SdkNumber | -1 | UnlistedOriginCode | RefusedPathCode;
 
     /**
      * Decodes the barcodes and QR codes in the image file `path`.
-     * @returns the JSON of Barcodes, or the empty text when no code was found.
+     * @returns the JSON of Barcodes, or the empty text when no code was found
+     *   (or the site lock refused the page or the path).
      */
     RecognizeBarcode(path: PathText): JsonText<Barcodes>;
 
     /**
      * @returns the JSON of DeviceDetails, always with its four members (a
-     *   detail that the SDK could not give is the empty text).
+     *   detail that the SDK could not give is the empty text); the empty text
+     *   for a page whose origin may not use the device.
      */
     GetDeviceDetails(): JsonText<DeviceDetails>;
 
@@ -234,29 +278,30 @@ declare namespace NpVistrel {
      * Starts a liveness detection on `device`; the result comes later as the
      * page event CatchLivingRecognizeResult. The meaning of `policy` and the
      * unit of `timeout` are the SDK's.
-     * @returns 0 started, -4 (an argument not digits) or the SDK's code.
+     * @returns 0 started, -4 (an argument not digits), -6 or the SDK's code.
      */
-    StartLivingRecognize(device: DigitText, policy: DigitText, timeout: DigitText): Code;
+    StartLivingRecognize(device: DigitText, policy: DigitText, timeout: DigitText): CommandCode;
 
     // ---- Fingerprint reader ----------------------------------------------
 
-    /** Opens the fingerprint reader. @returns 0 opened, else the SDK's code. */
-    InitFingerRecognizer(): Code;
+    /** Opens the fingerprint reader. @returns 0 opened, -6, else the SDK's code. */
+    InitFingerRecognizer(): ReaderCode;
 
     /** Closes the fingerprint reader. @returns nothing (undefined). */
     ReleaseFingerRecognizer(): undefined;
 
     /**
      * Captures one fingerprint; the SDK stores its data in the file `path`.
-     * @returns 0 captured, else the SDK's code.
+     * @returns 0 captured, -6, -7, else the SDK's code.
      */
-    CaptureFinger(path: PathText): Code;
+    CaptureFinger(path: PathText): PathCommandCode;
 
     /**
      * Compares the fingerprint data of two files.
-     * @returns 0 they match; else the SDK's code (no match, or a failure).
+     * @returns 0 they match; -6; -7; else the SDK's code (no match, or a
+     *   failure).
      */
-    MatchFinger(path1: PathText, path2: PathText): Code;
+    MatchFinger(path1: PathText, path2: PathText): PathCommandCode;
 
     // ---- Diagnostics, of no use to a page --------------------------------
 

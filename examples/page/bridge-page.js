@@ -1,11 +1,13 @@
 // The example page's Promise mode: the same calls as vistrel-page.ts, each
-// awaited, against npvistrel-bridge. The folder of the files is the one in
-// ?folder=C:\Scans\ of the page's address, else D:\VistrelDemo\.
+// awaited, against npvistrel-bridge. The files have relative names, which
+// the plug-in takes into the user's captures folder
+// (%USERPROFILE%\npVistrelCaptures, made by the plug-in), or lie in the
+// folder that ?folder=C:\Scans\ of the page's address names (it must exist).
 "use strict";
 (function () {
   var DEVICE = "0";
   var match = /[?&]folder=([^&]*)/.exec(location.search);
-  var FOLDER = match ? decodeURIComponent(match[1]).replace(/\\?$/, "\\") : "D:\\VistrelDemo\\";
+  var FOLDER = match ? decodeURIComponent(match[1]).replace(/\\?$/, "\\") : "";
   var CAPTURE = FOLDER + "scan1.jpg";
   var SECOND = FOLDER + "scan2.jpg";
   var port = /[?&]npvistrel-port=(\d+)/.exec(location.search);
@@ -30,7 +32,11 @@
   }
 
   async function runAll() {
-    await call("InitDevice");
+    if ((await call("InitDevice")) === -6) {
+      show("this site (" + location.origin + ") may not use the camera: the counter's site-lock policy does " +
+           "not list it in AllowedOrigins, or the user refused it (see docs/security.md)");
+      return;
+    }
     await call("GetVersion");
     await call("GetDeviceCount");
     await call("StartDevice", DEVICE);

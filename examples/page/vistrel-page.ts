@@ -1,18 +1,21 @@
 // Example page script for the npVistrel plug-in: every method, every page
 // event and every JSON result, parsed into its type. A classic script for
 // index.html, compiled to ES5 for the older browsers that host NPAPI
-// plug-ins. Its paths and numbers are examples: the folders must exist, and
-// what angle, crop type, colour mode, property numbers, multi-page options,
-// merge mode and liveness policy mean is the camera SDK's.
+// plug-ins; in a current browser npvistrel.js serves the same calls through
+// the bridge. Its numbers are examples: what angle, crop type, colour mode,
+// property numbers, multi-page options, merge mode and liveness policy mean
+// is the camera SDK's.
 
 (function () {
   const MIME_TYPE = "application/Halvane";
   const UNLISTED_ORIGIN: NpVistrel.UnlistedOriginCode = -6;
   const REFUSED_PATH: NpVistrel.RefusedPathCode = -7;
   const DEVICE = "0"; // numbers always go to the plug-in as texts of digits
-  // Backslashes doubled in a JavaScript literal; ?folder=C:\Scans\ in the
-  // page's address names another folder.
-  const FOLDER = folderFromAddress() || "D:\\VistrelDemo\\";
+  // Relative names: the plug-in takes them into the user's captures folder,
+  // %USERPROFILE%\npVistrelCaptures, which it makes, so they work on a
+  // fresh PC. ?folder=C:\Scans\ in the page's address names another folder,
+  // which must exist (the camera makes none).
+  const FOLDER = folderFromAddress();
   const CAPTURE = FOLDER + "扫描第1页.jpg";
   const SECOND_IMAGE = FOLDER + "scan2.jpg";
 
@@ -41,24 +44,45 @@
   // window, and the event may then come late or not at all.
   const INIT_EVENT_WAIT_MS = 3000;
 
-  // The plug-in element once the plug-in answers through it; null otherwise.
-  // The object itself is the test: some browsers list the plug-in without
-  // its MIME types, or not at all, in navigator.plugins and mimeTypes.
-  function findPlugin(): NpVistrel.PluginElement | null {
+  interface Found {
+    plugin: NpVistrel.PluginElement | null;
+    bridgeError: string; // why the bridge did not answer, when it serves the element
+  }
+
+  // The plug-in element once it answers; null otherwise. The object itself
+  // is the test: some browsers list the plug-in without its MIME types, or
+  // not at all, in navigator.plugins and mimeTypes. Through the bridge a
+  // method throws the bridge's error (error.code "not-running", "refused",
+  // ...), whose message says what to do.
+  function findPlugin(): Found {
     const element = document.getElementById("vistrel") as NpVistrel.PluginElement | null;
-    if (element === null || typeof element.GetVersion === "undefined") return null;
+    if (element === null || typeof element.GetVersion === "undefined") return { plugin: null, bridgeError: "" };
     try {
-      return typeof element.GetVersion() === "string" ? element : null; // "" before InitDevice
+      // "" before InitDevice
+      return { plugin: typeof element.GetVersion() === "string" ? element : null, bridgeError: "" };
     } catch (e) {
-      return null;
+      const error = e as { name?: string; code?: string; message?: string };
+      return { plugin: null, bridgeError: error.name === "NpVistrelError" ? error.code + ": " + error.message : "" };
     }
+  }
+
+  // Which way the element answers: where this browser has no plug-in,
+  // npvistrel.js serves the element through the bridge and shows the live
+  // picture inside it.
+  function servedByBridge(element: HTMLElement): boolean {
+    return element.querySelector("img.npvistrel-video") !== null;
   }
 
   // Starts once, from the event or from the time-out, whichever comes first.
   function startOnce(why: string): void {
     if (plugin !== null) return;
-    plugin = findPlugin();
+    const found = findPlugin();
+    plugin = found.plugin;
     if (plugin === null) {
+      if (found.bridgeError !== "") {
+        show("The npVistrel bridge does not serve this page: " + found.bridgeError);
+        return;
+      }
       let hint = "The plug-in element does not answer: is npVistrel.dll installed and loaded?";
       const type = navigator.mimeTypes ? navigator.mimeTypes.namedItem(MIME_TYPE) : null;
       if (type === null) hint += " (this browser lists no plug-in for " + MIME_TYPE + ")";
@@ -66,6 +90,11 @@
       return;
     }
     if (why !== "") show(why);
+    show(
+      servedByBridge(plugin)
+        ? "This browser hosts no plug-in: the page goes through the npVistrel bridge (npvistrel.js)."
+        : "The page uses the npVistrel plug-in of this browser."
+    );
     start(plugin);
   }
 
@@ -99,13 +128,22 @@
   // ---- Start: InitDevice, StartDevice, the settings ----------------------
 
   function start(p: NpVistrel.PluginElement): void {
-    const init = p.InitDevice();
-    if (init === 100) {
-      show("InitDevice: 100, the camera SDK did not initialise (camera, driver, SDK DLL?)");
-      return;
-    }
-    if (init === -5) {
-      show("InitDevice: -5, the plug-in could not read its own version; the log is stopped");
+    switch (p.InitDevice()) {
+      case 100:
+        show("InitDevice: 100, the camera SDK did not initialise (camera, driver, SDK DLL?)");
+        return;
+      case UNLISTED_ORIGIN:
+        show(
+          "InitDevice: -6, this site (" + location.origin + ") may not use the camera: the counter's " +
+            "site-lock policy does not list it in AllowedOrigins, or the user refused it " +
+            "(see docs/security.md); nothing reaches the camera"
+        );
+        return;
+      case -5:
+        show("InitDevice: -5, the plug-in could not read its own version; the log is stopped");
+        break;
+      case 0:
+        break;
     }
     show("npVistrel " + p.GetVersion() + ", devices: " + p.GetDeviceCount());
     if (!report("StartDevice", p.StartDevice(DEVICE))) return;
@@ -269,8 +307,6 @@
 
   document.addEventListener("DOMContentLoaded", connectButtons);
   window.addEventListener("load", function () {
-    if (navigator.mimeTypes.namedItem(MIME_TYPE) === null)
-      show("This browser has no plug-in registered for " + MIME_TYPE + ": the page goes through the npVistrel bridge.");
     window.setTimeout(function () {
       startOnce(
         "CatchInitFinishedMessage did not come within " + INIT_EVENT_WAIT_MS / 1000 +

@@ -172,7 +172,8 @@ describe("compatibility mode", () => {
     // (The diagnostics end in calling the element itself, which only a
     // plug-in can take: the page's last line there is bar's.)
     const text = await h.waitForOutput(page, (t) => t.includes("Liveness: a live person") && /bar \d+, then/.test(t));
-    for (const line of ["npVistrel 3.0.47.0, devices: 1", "CaptureImage: 0 (success)", "EncodeBase64: ",
+    for (const line of ["the page goes through the npVistrel bridge", "npVistrel 3.0.47.0, devices: 1",
+                        "CaptureImage: 0 (success)", "EncodeBase64: ",
                         "StartRecordingVideo: 0 (success)", "StopRecordingVideo: 0 (success)",
                         "Merge2Images: 0 (success)", "InitFingerRecognizer: 0 (success)",
                         "CaptureFinger: 0 (success)", "ReleaseFingerRecognizer done",

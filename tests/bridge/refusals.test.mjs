@@ -98,14 +98,23 @@ describe("every connection and request is checked", () => {
 });
 
 describe("the page sees the refusal", () => {
-  test("a page of an unlisted origin gets a clear error", async () => {
+  test("a page of an unlisted origin gets a clear error, in both modes of the example page", async () => {
+    h.buildExamplePage();
     const pages = await h.servePages();
     const browser = await h.launchBrowser({ hostRules: "MAP counter.unlisted.example 127.0.0.1" });
+    const site = `http://counter.unlisted.example:${pages.port}/examples/page`;
     try {
       const page = await browser.newPage();
-      await page.goto(`http://counter.unlisted.example:${pages.port}/examples/page/bridge.html?npvistrel-port=${port}`);
+      await page.goto(`${site}/bridge.html?npvistrel-port=${port}`);
       const text = await h.waitForOutput(page, (t) => t.includes("error "));
       assert.match(text, /error refused: .*http:\/\/counter\.unlisted\.example:\d+.*AllowedOrigins/);
+      // The compatibility mode: the element's methods throw the refusal,
+      // which the page shows rather than asking for the plug-in's DLL.
+      const legacy = await browser.newPage();
+      await legacy.goto(`${site}/index.html?npvistrel-port=${port}`);
+      const said = await h.waitForOutput(legacy, (t) => t.includes("does not serve this page"));
+      assert.match(said, /The npVistrel bridge does not serve this page: refused: .*counter\.unlisted\.example.*AllowedOrigins/);
+      assert.doesNotMatch(said, /npVistrel\.dll installed/);
     } finally {
       await browser.close();
       await pages.close();

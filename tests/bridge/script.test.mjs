@@ -1,8 +1,10 @@
 // The page script in Debian's Chromium against a bridge scripted inside the
 // page (its WebSocket and synchronous requests answered there, no Wine): the
 // frame parser, the frames' credit, acknowledgements and age bound, a bridge
-// that takes no acknowledgements, "busy", and the compatibility mode's
-// synchronous start with the socket adopting its instance.
+// that takes no acknowledgements, "busy", the Promise mode's start after
+// connect(), the compatibility mode's synchronous start with the socket
+// adopting its instance, and the example page on an origin that the site
+// lock refuses.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import * as h from "./harness.mjs";
@@ -10,6 +12,7 @@ import * as h from "./harness.mjs";
 let pages, browser;
 
 before(async () => {
+  h.buildExamplePage();
   pages = await h.servePages();
   browser = await h.launchBrowser();
 });
@@ -23,7 +26,8 @@ after(async () => {
 // behind WebSocket and XMLHttpRequest. `config`: syncHello (the bridge knows
 // the synchronous hello), takesDrawn (it takes acknowledgements), busy (the
 // limit it answers every hello with), instanceGone (a socket's hello for an
-// instance finds it gone). window.fake has what was sent and a frame maker.
+// instance finds it gone), answers (a number a method gives, by its name,
+// else 0). window.fake has what was sent and a frame maker.
 function installFakeBridge(config) {
   const fake = { config, sent: [], posts: [], sockets: [] };
   window.fake = fake;
@@ -40,7 +44,8 @@ function installFakeBridge(config) {
   };
   const busy = () => ({ type: "error", code: "busy", id: null, message: "too many pages", limit: config.busy });
   const result = (message) => ({ type: "result", id: message.id,
-    value: message.method === "GetVersion" ? { type: "string", value: "3.0.47.0" } : { type: "int32", value: 0 } });
+    value: message.method === "GetVersion" ? { type: "string", value: "3.0.47.0" }
+                                           : { type: "int32", value: config.answers?.[message.method] ?? 0 } });
 
   class FakeSocket {
     constructor(url) {
@@ -128,7 +133,8 @@ function installFakeBridge(config) {
   fake.acknowledged = () => fake.sent.filter((m) => m.type === "drawn").map((m) => m.sequence);
 }
 
-// A page with the fake bridge; what the page reported of itself.
+// A page with the fake bridge (a page of tests/bridge/pages/, or one named
+// by its path from the repository's root); what the page reported of itself.
 async function openPage(file, config) {
   const page = await browser.newPage();
   const reported = { errors: [], warnings: [] };
@@ -139,7 +145,8 @@ async function openPage(file, config) {
     if (m.type() === "warning") reported.warnings.push(m.text());
   });
   await page.addInitScript(installFakeBridge, { syncHello: true, takesDrawn: true, busy: 0, ...config });
-  await page.goto(`${pages.origin}/tests/bridge/pages/${file}?npvistrel-port=47815`);
+  const at = file.startsWith("/") ? file : `/tests/bridge/pages/${file}`;
+  await page.goto(`${pages.origin}${at}?npvistrel-port=47815`);
   return { page, reported };
 }
 
@@ -212,6 +219,43 @@ describe("frames", () => {
     assert.deepEqual(seen, { frames: 5, acknowledged: [1] });
     assert.deepEqual(reported.errors, []);
     assert.deepEqual(reported.warnings, ["npVistrel bridge: this bridge takes no frame acknowledgements; frames come as it sends them"]);
+    await page.close();
+  });
+});
+
+describe("the Promise mode's start", () => {
+  // The bridge has made the instance and its window when connect()
+  // resolves; the first paint's event is no signal to start on.
+  test("CatchInitFinishedMessage comes before connect() resolves with a video, right after it without", async () => {
+    const { page, reported } = await openPage("promise.html");
+    const orders = await page.evaluate(async () => {
+      const run = async (options) => {
+        const order = [];
+        window.CatchInitFinishedMessage = () => order.push("CatchInitFinishedMessage");
+        const plugin = await NpVistrel.connect(options);
+        order.push("connected");
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        plugin.close();
+        return order;
+      };
+      return [await run({ video: "vistrel" }), await run({})];
+    });
+    assert.deepEqual(orders, [["CatchInitFinishedMessage", "connected"], ["connected", "CatchInitFinishedMessage"]]);
+    assert.deepEqual(reported.errors, []);
+    await page.close();
+  });
+});
+
+describe("the example page in the compatibility mode", () => {
+  test("says it goes through the bridge, and stops with the reason at an InitDevice of -6", async () => {
+    const { page, reported } = await openPage("/examples/page/index.html", { answers: { InitDevice: -6 } });
+    const text = await h.waitForOutput(page, (t) => t.includes("InitDevice: -6"));
+    assert.match(text, /the page goes through the npVistrel bridge/);
+    assert.match(text, /InitDevice: -6, this site \(http:\/\/127\.0\.0\.1:\d+\) may not use the camera: .*AllowedOrigins/);
+    assert.doesNotMatch(text, /devices:/);
+    assert.deepEqual(await page.evaluate(() => window.fake.posts.filter((m) => m.type === "call").map((m) => m.method)),
+                     ["GetVersion", "InitDevice"], "nothing after the refusal");
+    assert.deepEqual(reported.errors, []);
     await page.close();
   });
 });

@@ -28,6 +28,13 @@ const versionAsNumber: number = plugin.GetVersion();
 const releaseCode: number = plugin.ReleaseDevice();
 // @ts-expect-error TS2367 InitDevice never returns -4 with the right arguments
 const initRefused = plugin.InitDevice() === -4;
+switch (plugin.InitDevice()) {
+  // @ts-expect-error TS2678 nor -7: it takes no path, and passes on no SDK code
+  case -7:
+    break;
+}
+// @ts-expect-error TS2322 an SDK code is no code of InitDevice
+const initFromStart: NpVistrel.InitDeviceCode = plugin.StartDevice("0");
 
 // JSON results: each text holds its own kind of JSON.
 // @ts-expect-error TS2322 a resolution list is not a barcode list
