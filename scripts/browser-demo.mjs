@@ -16,7 +16,6 @@ fs.mkdirSync(files, { recursive: true });
 const port = Number(process.env.NPVISTREL_DEMO_PORT ?? 47815);
 
 h.buildExamplePage();
-h.makeCardPhotoFolder();
 const bridge = h.startBridge(port, { locale: "zh_CN.UTF-8" });
 const pages = await h.servePages();
 const browser = await h.launchBrowser();

@@ -21,7 +21,6 @@ before(async () => {
   // Eight pages that each connect twice, and room for the instances of
   // pages just closed whose sockets the bridge has not yet seen end.
   bridge = h.startBridge(port, { locale: "zh_CN.UTF-8", extraArgs: ["--max-instances", "24"] });
-  h.makeCardPhotoFolder();
   h.buildExamplePage();
   pages = await h.servePages();
   browser = await h.launchBrowser();

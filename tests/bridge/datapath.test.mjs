@@ -18,7 +18,6 @@ const maxInstances = 4;
 let bridge;
 
 before(async () => {
-  h.makeCardPhotoFolder();
   bridge = h.startBridge(port);
   await bridge.ready;
 });

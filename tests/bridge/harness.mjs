@@ -84,16 +84,6 @@ export function buildExamplePage() {
                                   path.join(root, "examples", "page")], { stdio: "inherit" });
 }
 
-// The folder QelTemp of every user's temporary folder in the prefix, where
-// ReadIDCard("") puts the card's photo (the plug-in does not make it).
-export function makeCardPhotoFolder() {
-  const users = path.join(prefix, "drive_c", "users");
-  for (const user of fs.readdirSync(users)) {
-    for (const temp of [path.join(users, user, "AppData", "Local", "Temp"), path.join(users, user, "Temp")])
-      if (fs.existsSync(temp)) fs.mkdirSync(path.join(temp, "QelTemp"), { recursive: true });
-  }
-}
-
 const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8",
                 ".mjs": "text/javascript; charset=utf-8", ".css": "text/css" };
 

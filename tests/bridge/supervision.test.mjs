@@ -27,7 +27,6 @@ function startBridge(on, options = {}) {
   return bridge;
 }
 
-before(() => h.makeCardPhotoFolder());
 after(async () => { await Promise.all(bridges.map((b) => b.stop())); });
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
