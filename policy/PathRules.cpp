@@ -192,6 +192,16 @@ PathCheck Refuse(const wchar_t* rule) {
 
 }  // namespace
 
+std::wstring FolderEntryProblem(const std::wstring& folder) {
+  if (StartsWithDevicePrefix(folder)) return L"a device path";
+  if (folder.find_first_of(L"<>\"|?*") != std::wstring::npos)
+    return L"holds a character no folder name may have (<>\"|?*)";
+  if (!IsUnc(folder) && !IsDriveAbsolute(folder))
+    return L"not a full path (C:\\Scans\\in or \\\\server\\share\\in): a relative one would "
+           L"depend on the browser's current folder";
+  return std::wstring();
+}
+
 std::wstring CapturesFolder() {
   std::wstring profile = EnvironmentValue(L"USERPROFILE");
   if (profile.empty()) {
@@ -234,8 +244,9 @@ PathCheck CheckPagePath(const SiteLockPolicy& policy, const std::wstring& path) 
     const std::wstring resolved = ResolvedPath(full);
     bool inside = false;
     for (const std::wstring& folder : policy.allowedFolders) {
+      if (!FolderEntryProblem(folder).empty()) continue;
       const std::wstring folderFull = FullPathOf(folder);
-      if (folderFull.empty() || (!IsUnc(folderFull) && !IsDriveAbsolute(folderFull))) continue;
+      if (folderFull.empty()) continue;
       // Both as the file system has them: a short name or a link on either
       // side says nothing about where the file lands.
       if (IsInside(resolved, ResolvedPath(folderFull))) {
