@@ -38,7 +38,7 @@ std::wstring AsTemplate(const std::wstring& text) {
 
 }  // namespace
 
-extern "C" __declspec(dllexport) UINT __stdcall CheckSiteLockProperties(MSIHANDLE install) {
+extern "C" UINT __stdcall CheckSiteLockProperties(MSIHANDLE install) {
   const std::wstring problem = setup_check::SiteLockValuesProblem(
       {L"SITES=", Property(install, L"SITES")}, {L"FOLDERS=", Property(install, L"FOLDERS")},
       {L"ASKUNLISTED=", Property(install, L"ASKUNLISTED")});

@@ -35,7 +35,7 @@ void Push(NsisStackItem** top, const std::wstring& text, int stringSize) {
 
 }  // namespace
 
-extern "C" __declspec(dllexport) void __cdecl SiteLockValues(HWND, int stringSize, wchar_t*,
+extern "C" void __cdecl SiteLockValues(HWND, int stringSize, wchar_t*,
                                                              NsisStackItem** top, void*) {
   const std::wstring sites = Pop(top);
   const std::wstring folders = Pop(top);

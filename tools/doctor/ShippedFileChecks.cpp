@@ -65,10 +65,11 @@ std::string FileSha256(const std::wstring& path) {
   unsigned char digest[32] = {};
   bool done = BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) == 0 &&
               BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0;
-  static unsigned char block[1 << 16];
+  std::vector<unsigned char> block(1 << 16);
   DWORD read = 0;
-  while (done && ReadFile(file, block, sizeof block, &read, nullptr) && read > 0)
-    done = BCryptHashData(hash, block, read, 0) == 0;
+  while (done && ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &read, nullptr) &&
+         read > 0)
+    done = BCryptHashData(hash, block.data(), read, 0) == 0;
   done = done && BCryptFinishHash(hash, digest, sizeof digest, 0) == 0;
   if (hash != nullptr) BCryptDestroyHash(hash);
   if (algorithm != nullptr) BCryptCloseAlgorithmProvider(algorithm, 0);

@@ -156,7 +156,8 @@ void CheckHiddenPolicy(FindingList& findings, const policy::SiteLockPolicy& poli
                  "origins, docs/security.md), or take " +
                      (held.empty() ? std::string("the policy") : held) +
                      " out of the Group Policy and set it in " + belowKey +
-                     ", so that the key goes; then gpupdate /force");
+                     ", run gpupdate /force and delete the key if it is left (reg delete \"" +
+                     key + "\" /f /reg:32)");
 }
 
 }  // namespace
