@@ -45,7 +45,8 @@ std::wstring WhyNotAnOrigin(const std::string& entry) {
   if (entry.find(';') != std::string::npos) return L"origins are separated by commas, not ';'";
   const size_t colon = entry.find(':');
   if (colon == std::string::npos || colon == 0 || entry.compare(colon + 1, 2, "//") != 0)
-    return L"not an origin (scheme://host or scheme://host:port, e.g. https://counter.bank.example)";
+    return L"not an origin (scheme://host or scheme://host:port, e.g. "
+           L"https://counter.bank.example)";
   const std::string scheme = entry.substr(0, colon);
   if (OriginOfAddress(scheme + "://x").empty())
     return L"its scheme is none of http, https, ws, wss and ftp";

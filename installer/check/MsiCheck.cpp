@@ -45,8 +45,8 @@ extern "C" UINT __stdcall CheckSiteLockProperties(MSIHANDLE install) {
   if (problem.empty()) return ERROR_SUCCESS;
   const MSIHANDLE record = MsiCreateRecord(0);
   MsiRecordSetStringW(record, 0, AsTemplate(L"npVistrel: " + problem).c_str());
-  MsiProcessMessage(install, static_cast<INSTALLMESSAGE>(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR),
-                    record);
+  MsiProcessMessage(
+      install, static_cast<INSTALLMESSAGE>(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR), record);
   MsiCloseHandle(record);
   return ERROR_INSTALL_FAILURE;
 }

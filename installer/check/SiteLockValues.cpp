@@ -24,8 +24,10 @@ void AddListProblems(const GivenValue& value, const std::vector<policy::EntryPro
 std::wstring SiteLockValuesProblem(const GivenValue& origins, const GivenValue& folders,
                                    const GivenValue& askUnlisted) {
   std::wstring message;
-  if (!origins.text.empty()) AddListProblems(origins, policy::OriginListProblems(origins.text), message);
-  if (!folders.text.empty()) AddListProblems(folders, policy::FolderListProblems(folders.text), message);
+  if (!origins.text.empty())
+    AddListProblems(origins, policy::OriginListProblems(origins.text), message);
+  if (!folders.text.empty())
+    AddListProblems(folders, policy::FolderListProblems(folders.text), message);
   if (!askUnlisted.text.empty() && askUnlisted.text != L"0" && askUnlisted.text != L"1") {
     if (!message.empty()) message += L"\r\n";
     message += std::wstring(askUnlisted.name) + L"\"" + askUnlisted.text +

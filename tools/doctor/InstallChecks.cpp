@@ -8,11 +8,14 @@
 namespace doctor {
 namespace {
 
-const char kSetupEntry[] = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\npVistrel";
+const char kSetupEntry[] =
+    "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\npVistrel";
 
 std::string RecordsText(const InstallRecords& records) {
   std::string text;
-  const auto add = [&text](const std::string& piece) { text += (text.empty() ? "" : "; ") + piece; };
+  const auto add = [&text](const std::string& piece) {
+    text += (text.empty() ? "" : "; ") + piece;
+  };
   if (!records.msiProductCode.empty())
     add("the MSI package " + Utf8(records.msiProductCode) +
         (records.msiFolder.empty() ? "" : " in " + Utf8(records.msiFolder)));

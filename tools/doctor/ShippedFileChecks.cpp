@@ -117,7 +117,8 @@ void CheckShippedFiles(const std::wstring& folder, std::vector<Finding>& all) {
   }
   std::string found;
   if (!differ.empty()) found = "differs from what was shipped: " + Joined(differ);
-  if (!missing.empty()) found += (found.empty() ? "" : "; ") + std::string("missing: ") + Joined(missing);
+  if (!missing.empty())
+    found += (found.empty() ? "" : "; ") + std::string("missing: ") + Joined(missing);
   if (!found.empty()) {
     std::vector<std::string> replace = differ;
     replace.insert(replace.end(), missing.begin(), missing.end());

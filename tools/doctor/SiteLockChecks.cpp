@@ -43,7 +43,8 @@ void CheckOrigins(FindingList& findings, const policy::SiteLockPolicy& policy,
   // The plug-in's own judgement of each entry.
   std::vector<std::string> unusable;
   for (const std::string& entry : policy.allowedOrigins) {
-    const std::wstring problem = policy::OriginEntryProblem(std::wstring(entry.begin(), entry.end()));
+    const std::wstring problem =
+        policy::OriginEntryProblem(std::wstring(entry.begin(), entry.end()));
     if (!problem.empty()) unusable.push_back(entry + " (" + Utf8(problem) + ")");
   }
   const std::string todo =
@@ -127,7 +128,8 @@ void CheckRememberedAnswers(FindingList& findings, const policy::SiteLockPolicy&
 void CheckHiddenPolicy(FindingList& findings, const policy::SiteLockPolicy& policy,
                        const std::string& key) {
   if (policy.source != policy::PolicySource::kGroupPolicy || policy.valuesFound > 0) return;
-  const policy::SiteLockPolicy below = policy::ReadSiteLockPolicyFrom(policy::PolicySource::kMachine);
+  const policy::SiteLockPolicy below =
+      policy::ReadSiteLockPolicyFrom(policy::PolicySource::kMachine);
   if (below.valuesFound == 0) return;
   std::string held;
   HKEY gp = nullptr;
