@@ -6,6 +6,9 @@
 #   MANIFEST       a list of what ships, one "name|source|sign or keep" a line:
 #                  each source is copied into STAGE_TO under its name, and the
 #                  copy is signed unless the line says keep (other makers' files)
+#   HASHES         with MANIFEST: a file of STAGE_TO that receives, once all is
+#                  signed, the SHA-256 of each staged file outside a subfolder
+#                  (what the installers install), "<hex>  <name>" a line
 #   STAMP          a file touched when everything is done
 #   OSSLSIGNCODE, PFX, PASSWORD_FILE, TIMESTAMP_URL, DESCRIPTION
 #                  the signing tool and certificate; an empty PFX signs nothing
@@ -16,6 +19,7 @@
 cmake_minimum_required(VERSION 3.21)
 
 set(to_sign "")
+set(installed "")
 if(MANIFEST)
   file(STRINGS "${MANIFEST}" entries)
   file(MAKE_DIRECTORY "${STAGE_TO}")
@@ -28,7 +32,12 @@ if(MANIFEST)
     list(GET fields 0 name)
     list(GET fields 1 source)
     list(GET fields 2 signing)
+    get_filename_component(folder "${STAGE_TO}/${name}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
     file(COPY_FILE "${source}" "${STAGE_TO}/${name}")
+    if(NOT name MATCHES "/")
+      list(APPEND installed "${name}")
+    endif()
     if(signing STREQUAL "keep")
       message(STATUS "Shipped as its maker made it, not signed here: ${name}")
     else()
@@ -82,6 +91,16 @@ else()
   if(password_copy)
     file(REMOVE "${password_copy}")
   endif()
+endif()
+
+# The installed files as they are now, signatures included.
+if(HASHES)
+  set(lines "")
+  foreach(name IN LISTS installed)
+    file(SHA256 "${STAGE_TO}/${name}" hash)
+    string(APPEND lines "${hash}  ${name}\n")
+  endforeach()
+  file(WRITE "${STAGE_TO}/${HASHES}" "${lines}")
 endif()
 
 if(STAMP)

@@ -10,15 +10,21 @@
 ; The site lock: /Sites=ORIGINS (comma-separated and quoted, since an
 ; unquoted value ends at the next "/": e.g.
 ; /Sites="https://counter.bank.example,https://*.branch.example"), /Folders=
-; (';'-separated folders pages may name) and /AskUnlisted (ask the user
-; about other sites), written under Software\npVistrel of the install mode's
-; hive; a page asks for the sites when they were not given.
+; (';'-separated full paths of folders pages may name) and /AskUnlisted
+; (ask the user about other sites; /AskUnlisted=0 not), written under
+; Software\npVistrel of the install mode's hive; a page asks for the sites
+; when they were not given. A value the plug-in could not use is refused
+; before anything is written (exit code 2), by the plug-in's own rules
+; (npVistrelSetupCheck.dll); so is an install on a PC where the MSI package
+; is installed.
 
 Unicode true
 SetCompressor /SOLID lzma
 ManifestDPIAware true
 
 !include "${BUILD_FACTS}"
+!addplugindir /x86-unicode "${SETUP_CHECK_DIR}"
+!addplugindir /x86-unicode "${SIGNED_NSIS_PLUGIN_DIR}"
 
 !define PRODUCT_NAME "npVistrel"
 !define VENDOR "npVistrel"
@@ -86,9 +92,36 @@ Var Folders
 Var AskUnlisted
 Var SitesField
 
+; Ends the setup program before it has written anything: the message on
+; screen (none when silent) and exit code 2. Stack: the message.
+Function RefuseToInstall
+  Exch $0
+  MessageBox MB_ICONSTOP|MB_OK $0 /SD IDOK
+  SetErrorLevel 2
+  Quit
+FunctionEnd
+
+; The site-lock values judged as the plug-in reads them. Stack: the
+; /AskUnlisted text ("", 0 or 1), then on top of it the folders, then the
+; sites; gives "" or the refusal.
+!macro CHECK_SITE_LOCK_VALUES RESULT SITES FOLDERS ASK
+  Push "${ASK}"
+  Push "${FOLDERS}"
+  Push "${SITES}"
+  npVistrelSetupCheck::SiteLockValues
+  Pop ${RESULT}
+!macroend
+
 Function .onInit
   SetRegView 32
   StrCpy $CommandLineFolder $INSTDIR
+  ; The MSI package's install owns the same keys and files: this program's
+  ; uninstaller would take them away from under it.
+  System::Call 'msi::MsiEnumRelatedProductsW(w "${MSI_UPGRADE_CODE}", i 0, i 0, w .r1) i .r0'
+  ${If} $0 == 0
+    Push "npVistrel is installed on this PC by its MSI package ($1): this setup program does not install over it. Keep the MSI install (repair it with msiexec /fa $1), or remove it first (msiexec /x $1)."
+    Call RefuseToInstall
+  ${EndIf}
   ${GetParameters} $0
   ClearErrors
   ${GetOptions} $0 "/Sites=" $Sites
@@ -97,7 +130,19 @@ Function .onInit
   ClearErrors
   ${GetOptions} $0 "/AskUnlisted" $1
   ${IfNot} ${Errors}
-    StrCpy $AskUnlisted 1
+    ; "/AskUnlisted" alone is 1; "/AskUnlisted=0" or "=1" says which.
+    StrCpy $2 $1 1
+    ${If} $2 == "="
+      StrCpy $1 $1 "" 1
+    ${ElseIf} $1 == ""
+      StrCpy $1 1
+    ${EndIf}
+    StrCpy $AskUnlisted $1
+  ${EndIf}
+  !insertmacro CHECK_SITE_LOCK_VALUES $0 $Sites $Folders $AskUnlisted
+  ${If} $0 != ""
+    Push "$0$\r$\n$\r$\nNothing was installed. A value with a / in it must be quoted on the command line: /Sites=$\"https://counter.bank.example,https://*.branch.example$\"."
+    Call RefuseToInstall
   ${EndIf}
   !insertmacro MULTIUSER_INIT
 FunctionEnd
@@ -120,6 +165,11 @@ FunctionEnd
 
 Function SitesPageLeave
   ${NSD_GetText} $SitesField $Sites
+  !insertmacro CHECK_SITE_LOCK_VALUES $0 $Sites "" ""
+  ${If} $0 != ""
+    MessageBox MB_ICONEXCLAMATION|MB_OK $0
+    Abort  ; stays on the page
+  ${EndIf}
 FunctionEnd
 
 ; A REG_MULTI_SZ of one string, in the install mode's hive (32-bit view):
@@ -182,6 +232,8 @@ Section "npVistrel" SectionPlugin
   File "/oname=npvistrel-bridge.exe" "${BRIDGE_EXE}"
   ; The field engineer's console: npvistrel-console --doctor checks the install.
   File "/oname=npvistrel-console.exe" "${CONSOLE_EXE}"
+  ; What was shipped, for the check-up to compare the files with.
+  File "/oname=npVistrel.sha256" "${SHIPPED_HASHES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; SHCTX is HKLM for all users, HKCU for the current user (MultiUser's
@@ -292,6 +344,7 @@ Section "Uninstall"
   Call un.StopBridge
   Delete "$INSTDIR\npvistrel-bridge.exe"
   Delete "$INSTDIR\npvistrel-console.exe"
+  Delete "$INSTDIR\npVistrel.sha256"
   Delete "$INSTDIR\npVistrel.dll"
   Delete "$INSTDIR\Scribe.dll"
   Delete "$INSTDIR\QelCameraInterface.dll"

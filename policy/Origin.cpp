@@ -113,6 +113,8 @@ bool OriginEntryMatches(const std::string& entry, const std::string& origin) {
   return !label.empty() && label.find(':') == std::string::npos && label.front() != '[';
 }
 
+bool IsUsableOriginEntry(const std::string& entry) { return !Normalise(entry, true).empty(); }
+
 bool IsLocalPageOrigin(const std::string& origin) {
   if (origin == kFilePageOrigin) return true;
   for (const char* scheme : {"http://", "https://"}) {

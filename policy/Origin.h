@@ -24,6 +24,9 @@ std::string OriginOfAddress(const std::string& href);
 // domain (not domain itself). Entries are normalised as origins are.
 bool OriginEntryMatches(const std::string& entry, const std::string& origin);
 
+// Whether OriginEntryMatches can admit any origin with this entry.
+bool IsUsableOriginEntry(const std::string& entry);
+
 // A page of the PC itself: a file page, or http/https on localhost,
 // 127.0.0.1 or [::1] at any port.
 bool IsLocalPageOrigin(const std::string& origin);

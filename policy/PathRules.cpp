@@ -133,8 +133,8 @@ bool IsInside(const std::wstring& path, std::wstring folder) {
   return IsSeparator(folder.back()) || IsSeparator(path[folder.size()]);
 }
 
-// The policy's folders as compared: full, resolved, upper case ("" for one
-// that is not a full path: it holds nothing). They are looked at for every
+// The policy's folders as compared: full, resolved, upper case ("" for an
+// entry FolderEntryProblem finds fault with: it holds nothing). They are looked at for every
 // path a page passes, so the last list's are kept as long as a folder's
 // resolution is.
 std::shared_ptr<const std::vector<std::wstring>> ComparedFolders(const std::vector<std::wstring>& folders) {
@@ -153,7 +153,7 @@ std::shared_ptr<const std::vector<std::wstring>> ComparedFolders(const std::vect
   }
   auto compared = std::make_shared<std::vector<std::wstring>>();
   for (const std::wstring& folder : folders) {
-    const std::wstring full = FullPathOf(folder);
+    const std::wstring full = FolderEntryProblem(folder).empty() ? FullPathOf(folder) : std::wstring();
     const bool whole = !full.empty() && (IsUnc(full) || IsDriveAbsolute(full));
     compared->push_back(whole ? ResolvedForComparison(full) : std::wstring());
   }
@@ -172,6 +172,16 @@ PathCheck Refuse(const wchar_t* rule, const std::wstring& full = std::wstring())
 }
 
 }  // namespace
+
+std::wstring FolderEntryProblem(const std::wstring& folder) {
+  if (StartsWithDevicePrefix(folder)) return L"a device path";
+  if (folder.find_first_of(L"<>\"|?*") != std::wstring::npos)
+    return L"holds a character no folder name may have (<>\"|?*)";
+  if (!IsUnc(folder) && !IsDriveAbsolute(folder))
+    return L"not a full path (C:\\Scans\\in or \\\\server\\share\\in): a relative one would "
+           L"depend on the browser's current folder";
+  return std::wstring();
+}
 
 std::wstring CapturesFolder() {
   std::wstring profile = EnvironmentValue(L"USERPROFILE");

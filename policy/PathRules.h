@@ -21,6 +21,11 @@ struct PathCheck {
 // here.
 std::wstring CapturesFolder();
 
+// Why an AllowedFolders entry can hold no path, in a few words ("" when it
+// can): a relative folder (it would depend on the browser's current folder),
+// a device path, or a character no folder name has.
+std::wstring FolderEntryProblem(const std::wstring& folder);
+
 // Checks one path of a page:
 // - a relative path is taken as inside the captures folder, never the
 //   current folder (the folder is made when a relative path passes);
@@ -29,7 +34,8 @@ std::wstring CapturesFolder();
 //   drive that is remote) unless allowNetworkPaths and the share lies in an
 //   allowed folder;
 // - with allowed folders, the path must lie in one of them once "..", short
-//   names and links of the part that exists are resolved.
+//   names and links of the part that exists are resolved; an entry with a
+//   FolderEntryProblem holds nothing.
 PathCheck CheckPagePath(const SiteLockPolicy& policy, const std::wstring& path);
 
 }  // namespace policy

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "policy/ListEntries.h"
 #include "policy/RegistryValues.h"
 
 namespace policy {
@@ -21,48 +22,20 @@ const wchar_t kRememberedOriginsKey[] = L"Software\\npVistrel\\RememberedOrigins
 
 std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
-// Origins are ASCII; anything else cannot be one and is left out.
-bool Narrow(const std::wstring& wide, std::string* ascii) {
-  ascii->clear();
-  for (wchar_t c : wide) {
-    if (c > 0x7E || c < 0x20) return false;
-    ascii->push_back(static_cast<char>(c));
-  }
-  return true;
-}
-
-std::vector<std::wstring> SplitOn(const std::vector<std::wstring>& elements,
-                                  const wchar_t* separators) {
-  std::vector<std::wstring> items;
-  for (const std::wstring& element : elements) {
-    size_t start = 0;
-    while (start <= element.size()) {
-      size_t end = element.find_first_of(separators, start);
-      if (end == std::wstring::npos) end = element.size();
-      std::wstring item = element.substr(start, end - start);
-      while (!item.empty() && (item.back() == L' ' || item.back() == L'\t')) item.pop_back();
-      size_t lead = 0;
-      while (lead < item.size() && (item[lead] == L' ' || item[lead] == L'\t')) ++lead;
-      item.erase(0, lead);
-      if (!item.empty()) items.push_back(item);
-      start = end + 1;
-    }
-  }
-  return items;
-}
-
 void ReadValues(const RegistryKey& key, SiteLockPolicy& policy) {
   const std::wstring where = policy.sourceKey + L"\\";
   std::vector<std::wstring> list;
   switch (key.MultiString(kAllowedOriginsValue, &list)) {
     case ValueRead::kRead:
-      for (const std::wstring& item : SplitOn(list, L", \t")) {
+      ++policy.valuesFound;
+      for (const std::wstring& item : SplitList(list, kOriginSeparators)) {
         std::string ascii;
-        if (Narrow(item, &ascii)) policy.allowedOrigins.push_back(ascii);
+        if (AsciiOrigin(item, &ascii)) policy.allowedOrigins.push_back(ascii);
         else policy.problems.push_back(where + kAllowedOriginsValue + L": not an origin: " + item);
       }
       break;
     case ValueRead::kWrongType:
+      ++policy.valuesFound;
       policy.problems.push_back(where + kAllowedOriginsValue + L": not REG_MULTI_SZ");
       break;
     case ValueRead::kAbsent:
@@ -71,9 +44,11 @@ void ReadValues(const RegistryKey& key, SiteLockPolicy& policy) {
   list.clear();
   switch (key.MultiString(kAllowedFoldersValue, &list)) {
     case ValueRead::kRead:
-      policy.allowedFolders = SplitOn(list, L";");
+      ++policy.valuesFound;
+      policy.allowedFolders = SplitList(list, kFolderSeparators);
       break;
     case ValueRead::kWrongType:
+      ++policy.valuesFound;
       policy.problems.push_back(where + kAllowedFoldersValue + L": not REG_MULTI_SZ");
       break;
     case ValueRead::kAbsent:
@@ -89,9 +64,11 @@ void ReadValues(const RegistryKey& key, SiteLockPolicy& policy) {
     DWORD number = 0;
     switch (key.Dword(flag.name, &number)) {
       case ValueRead::kRead:
+        ++policy.valuesFound;
         *flag.value = number != 0;
         break;
       case ValueRead::kWrongType:
+        ++policy.valuesFound;
         policy.problems.push_back(where + flag.name + L": not REG_DWORD");
         break;
       case ValueRead::kAbsent:
@@ -102,7 +79,9 @@ void ReadValues(const RegistryKey& key, SiteLockPolicy& policy) {
 
 }  // namespace
 
-SiteLockPolicy ReadSiteLockPolicy() {
+SiteLockPolicy ReadSiteLockPolicy() { return ReadSiteLockPolicyFrom(PolicySource::kGroupPolicy); }
+
+SiteLockPolicy ReadSiteLockPolicyFrom(PolicySource first) {
   struct Place {
     HKEY root;
     const wchar_t* path;
@@ -116,6 +95,7 @@ SiteLockPolicy ReadSiteLockPolicy() {
   };
   SiteLockPolicy policy;
   for (const Place& place : places) {
+    if (place.source < first) continue;
     RegistryKey key;
     const KeyOpen opened = key.Open(place.root, place.path);
     if (opened == KeyOpen::kAbsent) continue;

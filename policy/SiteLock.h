@@ -34,6 +34,9 @@ struct SiteLockPolicy {
   // Values of the wrong type and keys that could not be read, one text
   // each, for the log; the value counts as absent.
   std::vector<std::wstring> problems;
+  // How many of the site lock's values the key holds (of any type): a key
+  // with none still wins, with the defaults.
+  int valuesFound = 0;
 };
 
 // The registry's value names, one table for the code that reads them and
@@ -49,6 +52,9 @@ extern const wchar_t kGroupPolicyKey[];  // Software\Policies\npVistrel
 extern const wchar_t kSettingsKey[];     // Software\npVistrel
 
 SiteLockPolicy ReadSiteLockPolicy();
+// The same, looking only at `first` and the places after it: what would be
+// in force without the keys before it.
+SiteLockPolicy ReadSiteLockPolicyFrom(PolicySource first);
 
 // What a page of an origin may do.
 enum class OriginStanding {

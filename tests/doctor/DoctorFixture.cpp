@@ -12,8 +12,11 @@ const wchar_t kListedOrigin[] = L"https://counter.bank.example";
 
 namespace {
 
+// As the installers lay them: the files from build/shipped/, with the
+// SHA-256 of each as shipped.
 const wchar_t* const kShippedFiles[] = {L"npVistrel.dll", L"Scribe.dll", L"QelCameraInterface.dll",
-                                        L"npvistrel-bridge.exe"};
+                                        L"npvistrel-bridge.exe", L"npvistrel-console.exe",
+                                        L"npVistrel.sha256"};
 
 void SetString(HKEY hive, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
   testing_util::ScratchRegistry::SetString(hive, key.c_str(), name, value);
@@ -33,6 +36,8 @@ std::wstring TestProgramFolder() {
   std::wstring folder(path, length);
   return folder.substr(0, folder.find_last_of(L"\\/"));
 }
+
+std::wstring ShippedFolder() { return TestProgramFolder() + L"\\..\\shipped"; }
 
 uint16_t FreeLoopbackPort() {
   WSADATA data;
@@ -75,7 +80,7 @@ CleanInstall::CleanInstall() {
   // The plug-in of the device checks logs under it too.
   SetEnvironmentVariableW(L"USERPROFILE", profile_.path().c_str());
   for (const wchar_t* file : kShippedFiles)
-    CopyFileW((TestProgramFolder() + L"\\" + file).c_str(), (install_ / file).c_str(), FALSE);
+    CopyFileW((ShippedFolder() + L"\\" + file).c_str(), (install_ / file).c_str(), FALSE);
 
   Register(HKEY_CURRENT_USER, L"Software", kPluginId, PluginPath());
   testing_util::ScratchRegistry::SetMultiString(HKEY_CURRENT_USER, kPolicyKey, L"AllowedOrigins",

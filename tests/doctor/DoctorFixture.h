@@ -1,6 +1,6 @@
 // A clean installation for the doctor's checks, made in this process: copies
-// of the build's npVistrel.dll, Scribe.dll, camera SDK and bridge in a folder
-// of their own, registered as the installer registers them (for the current
+// of the build's npVistrel.dll, Scribe.dll, camera SDK and bridge as they
+// ship, with npVistrel.sha256, in a folder of their own, registered as the installer registers them (for the current
 // user) in a scratch registry, with a site-lock policy that lists an origin,
 // a bridge port of its own and the bridge's start at logon, and a profile
 // folder of its own for the log.
@@ -62,5 +62,7 @@ uint16_t FreeLoopbackPort();
 
 // The folder of the test program, without a trailing separator.
 std::wstring TestProgramFolder();
+// build/shipped/, what the installers take.
+std::wstring ShippedFolder();
 
 }  // namespace doctor_testing

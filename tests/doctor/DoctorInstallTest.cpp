@@ -1,6 +1,7 @@
 // npvistrel-console --doctor as a field engineer runs it: after the NSIS
 // installer installed the package for the current user (nothing is a fault,
-// the report files are the printed lines), inside a session (:doctor), and
+// the files are those npVistrel.sha256 lists, the report files are the
+// printed lines), inside a session (:doctor), and
 // after the uninstaller removed it (the missing registration is a fault and
 // the exit code says so).
 #include <gtest/gtest.h>
@@ -128,6 +129,11 @@ TEST_F(DoctorInstallTest, ChecksTheInstallationThenItsRemoval) {
                       plugin))
       << run.output;
   EXPECT_TRUE(Has(findings, "ok       site lock, allowed origins: https://counter.bank.example"));
+  // The installer's record, and the files as the package shipped them.
+  EXPECT_TRUE(Has(findings, "ok       install, installers: the setup program for this user in " +
+                                host::WideToUtf8(folder_)))
+      << run.output;
+  EXPECT_TRUE(Has(findings, "ok       files, as shipped: all ")) << run.output;
   EXPECT_TRUE(Has(findings,
                   "ok       bridge, autostart: HKCU\\Software\\Microsoft\\Windows\\"
                   "CurrentVersion\\Run\\npVistrelBridge = \"" +

@@ -153,6 +153,26 @@ class RunningBridge : public Held {
   bool listening_ = false;
 };
 
+// A folder made in the current folder (the doctor's), gone with the case.
+class MadeFolder : public Held {
+ public:
+  explicit MadeFolder(const std::wstring& relative) : relative_(relative) {
+    for (size_t at = relative.find(L'\\'); at != std::wstring::npos;
+         at = relative.find(L'\\', at + 1))
+      CreateDirectoryW(relative.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(relative.c_str(), nullptr);
+  }
+  ~MadeFolder() override { testing_util::RemoveTree(relative_.substr(0, relative_.find(L'\\'))); }
+
+ private:
+  std::wstring relative_;
+};
+
+void SetOrigins(HKEY hive, const std::vector<std::wstring>& origins) {
+  testing_util::ScratchRegistry::SetMultiString(hive, doctor_testing::kPolicyKey, L"AllowedOrigins",
+                                                origins);
+}
+
 // The bridge on a port of its own, not the one the policy gives.
 std::unique_ptr<Held> BridgeOnAnotherPort(CleanInstall& install) {
   uint16_t other = doctor_testing::FreeLoopbackPort();
@@ -245,6 +265,63 @@ const FaultCase kCases[] = {
      },
      "site lock", "allowed origins", Verdict::kWarning,
      "none listed in HKCU\\Software\\npVistrel: only pages of this PC may use the device", 0},
+    // The plug-in judges each entry; a list of none it can use locks the
+    // counter's site out.
+    {"NoOriginEntryCanMatch",
+     [](CleanInstall&) {
+       SetOrigins(HKEY_CURRENT_USER, {L"counter.bank.example, https://counter.bank.example/app"});
+       return Nothing();
+     },
+     "site lock", "allowed origins", Verdict::kFault,
+     "none of the entries can match a page, so every site's page is refused (-6): "
+     "counter.bank.example (not an origin", 1},
+    // It exists under the doctor's current folder, yet the plug-in takes no
+    // path as lying in it.
+    {"RelativeAllowedFolder",
+     [](CleanInstall&) -> std::unique_ptr<Held> {
+       testing_util::ScratchRegistry::SetMultiString(HKEY_CURRENT_USER, doctor_testing::kPolicyKey,
+                                                     L"AllowedFolders", {L"doctor-scans\\in"});
+       return std::make_unique<MadeFolder>(L"doctor-scans\\in");
+     },
+     "site lock", "allowed folders", Verdict::kFault,
+     "the plug-in refuses every path under doctor-scans\\in: not a full path", 1},
+    // A Group Policy that sets only the port still wins over the machine's
+    // own list.
+    {"GroupPolicyKeyWithOnlyTheBridgePort",
+     [](CleanInstall& install) {
+       SetOrigins(HKEY_LOCAL_MACHINE, {doctor_testing::kListedOrigin});
+       testing_util::ScratchRegistry::SetDword(HKEY_LOCAL_MACHINE, L"Software\\Policies\\npVistrel",
+                                               L"BridgePort", install.BridgePort());
+       return Nothing();
+     },
+     "site lock", "policy key", Verdict::kFault,
+     "HKLM\\Software\\Policies\\npVistrel holds no site-lock value (only BridgePort), yet as it "
+     "exists it wins entirely: the site lock of HKLM\\Software\\npVistrel (AllowedOrigins "
+     "https://counter.bank.example) is not read",
+     1},
+    // The setup program's all-users entry, while the plug-in is registered
+    // for this user alone.
+    {"PerMachineInstallRegisteredForTheUserOnly",
+     [](CleanInstall& install) {
+       testing_util::ScratchRegistry::SetString(
+           HKEY_LOCAL_MACHINE,
+           L"Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\npVistrel",
+           L"InstallLocation", install.Folder());
+       return Nothing();
+     },
+     "install", "for all users", Verdict::kFault,
+     "a per-machine install, but the plug-in is registered only under "
+     "HKCU\\Software\\MozillaPlugins\\@npvistrel.example/npVistrel: the other users of this PC "
+     "have no plug-in",
+     1},
+    {"AFileChangedSinceItShipped",
+     [](CleanInstall& install) {
+       const std::wstring scribe = install.Folder() + L"\\Scribe.dll";
+       testing_util::WriteBytes(scribe, testing_util::ReadBytes(scribe) + "patched");
+       return Nothing();
+     },
+     "files", "as shipped", Verdict::kFault, "differs from what was shipped: Scribe.dll (against ",
+     1},
     {"BridgePortTakenByAnotherProgram",
      [](CleanInstall& install) -> std::unique_ptr<Held> {
        auto listener = std::make_unique<Listener>(install.BridgePort());

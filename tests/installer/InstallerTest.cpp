@@ -157,6 +157,42 @@ TEST_F(InstallerTest, SiteLockOptionsAreWrittenAndRemoved) {
   DeleteTree(HKEY_CURRENT_USER, kSettings);
 }
 
+// Site-lock values the plug-in could not use are refused before anything is
+// written, in either mode (exit code 2): no file, no key, no programs-list
+// entry. An unquoted list ends at its first "/", as NSIS reads options.
+TEST_F(InstallerTest, RefusesSiteLockValuesThePluginCannotUse) {
+  wchar_t temp[MAX_PATH + 1] = {};
+  ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
+  const std::wstring folder =
+      std::wstring(temp) + L"npVistrel refused " + std::to_wstring(GetCurrentProcessId());
+  folder_ = folder;
+  const wchar_t kSettings[] = L"Software\\npVistrel";
+  DeleteTree(HKEY_CURRENT_USER, kSettings);
+  const wchar_t* const refused[] = {
+      L"/Sites=https://a.example,https://b.example",
+      L"/Sites=\"not a url\"",
+      L"/Sites=\"a;b\"",
+      L"/Sites=\"https://counter.bank.example/app\"",
+      L"/Sites=\"https://counter.bank.example\" /Folders=Scans\\in",
+      L"/AskUnlisted=yes",
+  };
+  for (const wchar_t* mode : {L"/CurrentUser", L"/AllUsers"}) {
+    for (const wchar_t* options : refused) {
+      SCOPED_TRACE(Narrow(std::wstring(mode) + L" " + options));
+      EXPECT_EQ(RunAndWait(L"\"" + SetupProgram() + L"\" /S " + mode + L" " + options + L" /D=" +
+                           folder),
+                2);
+      EXPECT_FALSE(testing_util::Exists(folder));
+      for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        EXPECT_FALSE(KeyExists(hive, kUninstallKey));
+        EXPECT_FALSE(KeyExists(hive, kSettings));
+        EXPECT_TRUE(ReadString(hive, kRunKey, L"npVistrelBridge").empty());
+      }
+      ExpectNoRegistration();
+    }
+  }
+}
+
 TEST_F(InstallerTest, AllUsersInstallGoesToProgramFiles) {
   const std::wstring programFiles = EnvironmentValue(L"ProgramFiles");
   ASSERT_FALSE(programFiles.empty());

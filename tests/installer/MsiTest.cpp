@@ -1,8 +1,11 @@
 // The MSI package as a deployment tool runs it, with msiexec /qn: the files,
 // the plug-in's registration and the site-lock values that its public
-// properties write, found and loaded as a browser does; an uninstall that
-// takes all of it away but the user's operation logs; the installs it
-// refuses; an upgrade in place from an older version and no way back.
+// properties write, found and loaded as a browser does; its programs-list
+// entry; an uninstall that takes all of it away but the user's operation
+// logs; the installs it refuses (site-lock values the plug-in could not
+// use among them) and the setup program's refusal to go over it; an
+// upgrade in place from an older version and no way back; and the doctor
+// on an MSI install broken one way at a time, whose to-do mends it.
 #include <windows.h>
 
 #include <msi.h>
@@ -19,6 +22,8 @@
 #include "host/Page.h"
 #include "host/PluginModule.h"
 #include "host/PluginRegistry.h"
+#include "host/TextUtf8.h"
+#include "tests/console/ConsoleRun.h"
 #include "tests/installer/PluginChecks.h"
 #include "tests/installer/WindowsTools.h"
 #include "tests/util/TempFolder.h"
@@ -37,8 +42,18 @@ constexpr long kInstallFailure = 1603;  // ERROR_INSTALL_FAILURE
 std::wstring FromBin(const char* relative) {
   std::string path = relative;
   std::replace(path.begin(), path.end(), '/', '\\');
-  return ProgramFolder() + L"\\" + std::wstring(path.begin(), path.end());
+  return installer_testing::ProgramFolder() + L"\\" + std::wstring(path.begin(), path.end());
 }
+
+std::wstring SetupProgram() { return FromBin(VISTREL_SETUP_RELATIVE); }
+
+// The product's own entry in the programs list.
+std::wstring ProductUninstallKey(const std::wstring& code) {
+  return L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + code;
+}
+
+// msiexec's log of a run with /l*v, as text (Wine writes it in ANSI).
+std::string ReadLog(const std::wstring& path) { return testing_util::ReadBytes(path); }
 
 // The package under test: the build's, or the one VISTREL_MSI_PACKAGE names
 // (the signing test hands over its signed package this way).
@@ -202,7 +217,8 @@ TEST_F(MsiTest, PropertiesBecomeSiteLockValuesAndUninstallRemovesEverything) {
 // the image) in place of the one the package carries.
 TEST_F(MsiTest, VendorSdkFolderAndOnlyTheGivenValues) {
   testing_util::TempFolder vendor;
-  const std::string standIn = testing_util::ReadBytes(ProgramFolder() + L"\\QelCameraInterface.dll") +
+  const std::string standIn =
+      testing_util::ReadBytes(installer_testing::ProgramFolder() + L"\\QelCameraInterface.dll") +
                               "vendor's build";
   ASSERT_TRUE(testing_util::WriteBytes(vendor / L"QelCameraInterface.dll", standIn));
 
@@ -220,31 +236,214 @@ TEST_F(MsiTest, VendorSdkFolderAndOnlyTheGivenValues) {
   UninstallAndExpectNothingLeft();
 }
 
-// A refused install leaves nothing, site-lock values included.
+// Every entry of the programs list that names npVistrel.
+std::vector<std::wstring> ProgramsListEntries() {
+  std::vector<std::wstring> entries;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0,
+                    KEY_READ, &key) != ERROR_SUCCESS)
+    return entries;
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[256];
+    DWORD length = 256;
+    if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
+    const std::wstring entry(name, length);
+    if (ReadString(HKEY_LOCAL_MACHINE, ProductUninstallKey(entry), L"DisplayName").rfind(L"npVistrel", 0) == 0)
+      entries.push_back(entry);
+  }
+  RegCloseKey(key);
+  return entries;
+}
+
+// A refused install leaves nothing: no file, no key, no programs-list
+// entry. Site-lock values the plug-in could not use are refused by its own
+// rules, the value and what is wrong with it in msiexec's log.
 TEST_F(MsiTest, RefusedInstallsLeaveNothing) {
   testing_util::TempFolder emptySdk;
+  testing_util::TempFolder logs;
   const struct {
     const char* why;
     std::wstring arguments;
     bool nsisInstalled;
+    const char* logged;  // "" for a launch condition's refusal
   } cases[] = {
-      {"SDKDIR without the DLL", L"SDKDIR=\"" + emptySdk.path() + L"\"", false},
-      {"the setup program's all-users install is there", L"", true},
+      {"SDKDIR without the DLL",
+       L"SITES=https://counter.bank.example SDKDIR=\"" + emptySdk.path() + L"\"", false, ""},
+      {"the setup program's all-users install is there", L"SITES=https://counter.bank.example",
+       true, ""},
+      {"a text that is no origin", L"SITES=\"not a url\"", false,
+       "npVistrel: SITES=\"not a url\" is refused: \"not\": not an origin"},
+      {"origins separated by ';'", L"SITES=\"a;b\"", false,
+       "SITES=\"a;b\" is refused: \"a;b\": origins are separated by commas, not ';'"},
+      {"an origin with a path", L"SITES=\"https://counter.bank.example, https://counter.bank.example/app\"",
+       false, "\"https://counter.bank.example/app\": has a path"},
+      {"a relative folder", L"SITES=https://counter.bank.example FOLDERS=\"Scans\\in\"", false,
+       "FOLDERS=\"Scans\\in\" is refused: \"Scans\\in\": not a full path"},
+      {"ASKUNLISTED neither 0 nor 1", L"SITES=https://counter.bank.example ASKUNLISTED=yes", false,
+       "ASKUNLISTED=\"yes\" is refused: give 1"},
   };
+  int run = 0;
   for (const auto& refused : cases) {
     SCOPED_TRACE(refused.why);
     if (refused.nsisInstalled) {
       ASSERT_TRUE(WriteString(HKEY_LOCAL_MACHINE, kNsisUninstallKey, L"InstallLocation", folder_));
     }
-    EXPECT_EQ(Msiexec(L"/i \"" + Package() + L"\" /qn SITES=https://counter.bank.example " +
-                      refused.arguments),
+    const std::wstring log = logs / (L"refused-" + std::to_wstring(++run) + L".log");
+    EXPECT_EQ(Msiexec(L"/i \"" + Package() + L"\" /qn /l*v \"" + log + L"\" " + refused.arguments),
               kInstallFailure);
+    if (*refused.logged != '\0') {
+      EXPECT_NE(ReadLog(log).find(refused.logged), std::string::npos)
+          << "not in the log: " << refused.logged;
+    }
     EXPECT_FALSE(testing_util::Exists(folder_));
     ExpectNoRegistration();
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kSettingsKey));
+    EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, kRunKey, L"npVistrelBridge"));
     EXPECT_TRUE(InstalledProducts().empty());
+    EXPECT_TRUE(ProgramsListEntries().empty());
     DeleteTree(HKEY_LOCAL_MACHINE, kNsisUninstallKey);
   }
+}
+
+// The programs list shows where the product lies and its size: the
+// installed files' in KB, which Windows Installer takes from ARPSIZE (Wine's
+// msiexec keeps it as Size).
+TEST_F(MsiTest, ProgramsListEntryHasTheFolderAndTheSize) {
+  ASSERT_EQ(Msiexec(L"/i \"" + Package() + L"\" /qn"), 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectInstalled());
+  const std::wstring key = ProductUninstallKey(InstalledProducts()[0].code);
+  EXPECT_TRUE(SameText(ReadString(HKEY_LOCAL_MACHINE, key, L"InstallLocation"), folder_ + L"\\"))
+      << Narrow(ReadString(HKEY_LOCAL_MACHINE, key, L"InstallLocation"));
+  uint64_t bytes = 0;
+  for (const std::wstring& name : FolderEntries(folder_))
+    bytes += testing_util::ReadBytes(folder_ + L"\\" + name).size();
+  ASSERT_GT(bytes, 0u);
+  EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, key, L"Size"), std::to_wstring((bytes + 1023) / 1024));
+  UninstallAndExpectNothingLeft();
+}
+
+// The setup program goes over no MSI install, in either mode: its
+// uninstaller would take the MSI's files and keys and leave its entry.
+TEST_F(MsiTest, SetupProgramRefusesToInstallOverIt) {
+  ASSERT_EQ(Msiexec(L"/i \"" + Package() + L"\" /qn"), 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectInstalled());
+  testing_util::TempFolder elsewhere;
+  const std::wstring userFolder = elsewhere / L"npVistrel";
+  for (const std::wstring& mode : {std::wstring(L"/AllUsers"), L"/CurrentUser /D=" + userFolder}) {
+    SCOPED_TRACE(Narrow(mode));
+    EXPECT_EQ(RunAndWait(L"\"" + SetupProgram() + L"\" /S " + mode), 2);
+    for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
+      EXPECT_FALSE(KeyExists(hive, kNsisUninstallKey));
+    EXPECT_FALSE(testing_util::Exists(folder_ + L"\\uninstall.exe"));
+    EXPECT_FALSE(testing_util::Exists(userFolder));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"Software\\MozillaPlugins\\" + pluginId_));
+  }
+  ASSERT_NO_FATAL_FAILURE(ExpectInstalled());
+  UninstallAndExpectNothingLeft();
+}
+
+// The doctor on an MSI install, broken one way at a time: each fault its
+// line, and the to-do it names for an MSI install is the repair that mends
+// it (a plain msiexec /i of an installed product does nothing).
+class MsiDoctorTest : public MsiTest {
+ protected:
+  void SetUp() override {
+    MsiTest::SetUp();
+    savedProfile_ = EnvironmentValue(L"USERPROFILE");
+    SetEnvironmentVariableW(L"USERPROFILE", profile_.path().c_str());
+  }
+  void TearDown() override {
+    SetEnvironmentVariableW(L"USERPROFILE", savedProfile_.empty() ? nullptr : savedProfile_.c_str());
+    MsiTest::TearDown();
+  }
+
+  // The line of a check ("install, for all users"), "" when there is none.
+  static std::string Line(const ConsoleRun& run, const std::string& verdict, const std::string& check) {
+    std::string start = verdict;
+    start.resize(9, ' ');
+    start += check + ":";
+    for (const std::string& line : run.lines)
+      if (line.compare(0, start.size(), start) == 0) return line;
+    return std::string();
+  }
+
+  static ConsoleRun Doctor() { return RunConsole({L"--doctor", L"--no-device"}); }
+
+  // Carries out the "msiexec /f<letters> {code}" that a line's to-do names.
+  // Wine's msiexec does not take /f with a product code ("not implemented
+  // yet"), so the repair goes through the properties that /f sets:
+  // REINSTALL=ALL and REINSTALLMODE=<letters>.
+  static long RepairAsTold(const std::string& line) {
+    const size_t at = line.find("msiexec /f");
+    if (at == std::string::npos) return -1;
+    const size_t letters = at + 10;
+    const size_t space = line.find(' ', letters);
+    if (space == std::string::npos) return -1;
+    const std::string mode = line.substr(letters, space - letters);
+    const std::string code = line.substr(space + 1, 38);
+    return Msiexec(L"/i " + host::Utf8ToWide(code) + L" REINSTALL=ALL REINSTALLMODE=" +
+                   host::Utf8ToWide(mode) + L" /qn");
+  }
+
+  testing_util::TempFolder profile_;
+  std::wstring savedProfile_;
+};
+
+TEST_F(MsiDoctorTest, NamesTheRepairThatMendsEachFault) {
+  ASSERT_EQ(Msiexec(L"/i \"" + Package() + L"\" /qn SITES=https://counter.bank.example"), 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectInstalled());
+  const std::string code = Narrow(InstalledProducts()[0].code);
+  const std::string folder = host::WideToUtf8(folder_);
+
+  ConsoleRun run = Doctor();
+  EXPECT_EQ(Line(run, "ok", "install, installers"),
+            "ok       install, installers: the MSI package " + code + " in " + folder)
+      << run.output;
+  EXPECT_NE(Line(run, "ok", "files, as shipped"), "") << run.output;
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+
+  // A file gone: put back by the repair the to-do names.
+  ASSERT_TRUE(DeleteFileW((folder_ + L"\\Scribe.dll").c_str()));
+  run = Doctor();
+  std::string line = Line(run, "fault", "files, Scribe.dll");
+  EXPECT_NE(line.find("To do: repair the MSI install as administrator: msiexec /fa " + code),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(Line(run, "fault", "files, as shipped").find("missing: Scribe.dll"), std::string::npos)
+      << run.output;
+  ASSERT_EQ(RepairAsTold(line), 0) << line;
+  EXPECT_TRUE(testing_util::IsFile(folder_ + L"\\Scribe.dll"));
+  EXPECT_NE(Line(Doctor(), "ok", "files, as shipped"), "");
+
+  // The machine's registration gone and the user's in its place: the
+  // other users have no plug-in; the machine's comes back with the repair.
+  const std::wstring pluginKey = L"Software\\MozillaPlugins\\" + pluginId_;
+  DeleteTree(HKEY_LOCAL_MACHINE, pluginKey);
+  ASSERT_TRUE(WriteString(HKEY_CURRENT_USER, pluginKey, L"Path", folder_ + L"\\npVistrel.dll"));
+  ASSERT_TRUE(WriteString(HKEY_CURRENT_USER, pluginKey + L"\\MimeTypes\\application/Halvane",
+                          L"Suffixes", L"rts"));
+  run = Doctor();
+  line = Line(run, "fault", "install, for all users");
+  EXPECT_NE(line.find("registered only under HKCU\\Software\\MozillaPlugins\\"), std::string::npos)
+      << run.output;
+  EXPECT_NE(line.find("as administrator, msiexec /fam " + code), std::string::npos) << line;
+  ASSERT_EQ(RepairAsTold(line), 0) << line;
+  DeleteTree(HKEY_CURRENT_USER, pluginKey);
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, pluginKey));
+  EXPECT_EQ(Line(Doctor(), "fault", "install, for all users"), "");
+
+  // The setup program's all-users install over this one (made by an older
+  // setup program, which did not refuse).
+  ASSERT_TRUE(WriteString(HKEY_LOCAL_MACHINE, kNsisUninstallKey, L"InstallLocation", folder_));
+  run = Doctor();
+  line = Line(run, "fault", "install, setup over MSI");
+  EXPECT_NE(line.find("over the MSI package " + code), std::string::npos) << run.output;
+  EXPECT_NE(line.find("then msiexec /fa " + code), std::string::npos) << line;
+  EXPECT_EQ(run.exitCode, 1u);
+  DeleteTree(HKEY_LOCAL_MACHINE, kNsisUninstallKey);
+
+  UninstallAndExpectNothingLeft();
 }
 
 // The newer package replaces the older one in place (one product left, the

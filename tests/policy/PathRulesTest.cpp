@@ -212,6 +212,21 @@ TEST_F(PathRules, NetworkPathsOnlyWhenAllowedAndInsideAnAllowedFolder) {
   Expect(p, {{L"N:\\scans\\a.jpg", false, L""}});
 }
 
+// A relative allowed folder holds nothing, not even what lies under the
+// current folder by that name: a browser's current folder is anyone's guess.
+TEST_F(PathRules, ARelativeAllowedFolderHoldsNothing) {
+  wchar_t current[MAX_PATH];
+  ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, current), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(folder.path().c_str()));
+  SiteLockPolicy p;
+  p.allowedFolders = {L"Long Folder Name", allowed + L"2"};
+  Expect(p, {
+                {allowed + L"\\scan.jpg", false, L""},
+                {allowed + L"2\\scan.jpg", true, L""},
+            });
+  SetCurrentDirectoryW(current);
+}
+
 TEST_F(PathRules, RelativeNamesGoIntoTheCapturesFolder) {
   const std::wstring captures = profile / L"npVistrelCaptures";
   EXPECT_EQ(policy::CapturesFolder(), captures);

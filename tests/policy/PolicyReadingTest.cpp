@@ -49,6 +49,16 @@ TEST(PolicyReading, TheFirstKeyThatExistsWinsWhole) {
   EXPECT_EQ(p.sourceKey, L"HKLM\\Software\\Policies\\npVistrel");
   EXPECT_TRUE(p.allowedOrigins.empty());
   EXPECT_TRUE(p.allowedFolders.empty());
+  EXPECT_EQ(p.valuesFound, 0);
+
+  // A value of the bridge's is none of the site lock's: the key still wins.
+  ScratchRegistry::SetDword(kMachine, kPolicies, L"BridgePort", 47900);
+  EXPECT_EQ(policy::ReadSiteLockPolicy().valuesFound, 0);
+  // What it hides: the machine's key, read as if the policy's were not there.
+  const policy::SiteLockPolicy hidden = policy::ReadSiteLockPolicyFrom(policy::PolicySource::kMachine);
+  EXPECT_EQ(hidden.source, policy::PolicySource::kMachine);
+  EXPECT_EQ(hidden.valuesFound, 2);
+  EXPECT_EQ(hidden.allowedOrigins.size(), 3u);
 }
 
 TEST(PolicyReading, ValuesOfTheWrongTypeCountAsAbsentAndAreReported) {

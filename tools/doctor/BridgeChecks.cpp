@@ -12,6 +12,7 @@
 #include "tools/doctor/BridgeStatus.h"
 #include "tools/doctor/FileFacts.h"
 #include "tools/doctor/Winsock.h"
+#include "tools/doctor/InstallRecords.h"
 
 namespace doctor {
 namespace {
@@ -199,11 +200,11 @@ void CheckAutostart(FindingList& findings, const std::wstring& pluginFolder,
                               Utf8(kRunValue) + " = " + Utf8(command);
     if (!IsFile(program))
       findings.Fault("autostart", where + ", which does not exist",
-                     "run the installer again, or delete the value");
+                     ReinstallEntriesTodo() + ", or delete the value");
     else if (_wcsicmp(FolderOf(program).c_str(), pluginFolder.c_str()) != 0)
       findings.Warning("autostart",
                        where + ", not beside the plug-in in use (" + Utf8(pluginFolder) + ")",
-                       "remove the older copy, or run the installer again");
+                       "remove the older copy, or " + ReinstallEntriesTodo());
     else
       findings.Ok("autostart", where);
   }
@@ -211,7 +212,7 @@ void CheckAutostart(FindingList& findings, const std::wstring& pluginFolder,
     findings.Warning("autostart",
                      "no Run value npVistrelBridge: the bridge does not start at "
                      "logon",
-                     "run the installer again, or add the value (docs/bridge.md)");
+                     ReinstallEntriesTodo() + ", or add the value (docs/bridge.md)");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "tools/doctor/DeviceChecks.h"
+#include "tools/doctor/InstallRecords.h"
 
 #include "tools/console/ValueText.h"
 
@@ -42,14 +43,14 @@ void RunCalls(console::PluginSession& session, const std::string& pageAddress,
   bool initialised = false;
   if (!IsNumber(init)) {
     findings.Fault("InitDevice", "gave " + Shown(init) + " instead of a number",
-                   "run the installer again: the plug-in does not answer as it should");
+                   ReinstallFilesTodo() + ": the plug-in does not answer as it should");
   } else if (initCode == 0) {
     findings.Ok("InitDevice", "0");
     initialised = true;
   } else if (initCode == kVersionUnreadable) {
     findings.Warning("InitDevice",
                      "-5: the camera SDK started, but the plug-in could not read its own version",
-                     "run the installer again");
+                     ReinstallFilesTodo());
     initialised = true;
   } else if (initCode == kSiteRefused) {
     findings.Warning("InitDevice",
@@ -73,7 +74,7 @@ void RunCalls(console::PluginSession& session, const std::string& pageAddress,
     const console::StatementOutcome count = Call(session, "GetDeviceCount", onStep);
     if (!IsNumber(count))
       findings.Fault("GetDeviceCount", "gave " + Shown(count) + " instead of a number",
-                     "run the installer again");
+                     ReinstallFilesTodo());
     else if (count.value.int32 > 0)
       findings.Ok("GetDeviceCount", std::to_string(count.value.int32) + " camera(s)");
     else if (count.value.int32 == 0)
@@ -90,7 +91,7 @@ void RunCalls(console::PluginSession& session, const std::string& pageAddress,
                                std::to_string(parts[2]) + "." + std::to_string(parts[3]);
   if (!version.ok || version.value.type != console::ValueType::String) {
     findings.Fault("GetVersion", "gave " + Shown(version) + " instead of a text",
-                   "run the installer again");
+                   ReinstallFilesTodo());
   } else if (version.value.text != expected) {
     findings.Warning("GetVersion",
                      "\"" + version.value.text + "\", but the file's version resource says " +
@@ -105,7 +106,7 @@ void RunCalls(console::PluginSession& session, const std::string& pageAddress,
     if (release.ok)
       findings.Ok("ReleaseDevice", Shown(release));
     else
-      findings.Fault("ReleaseDevice", Shown(release), "run the installer again");
+      findings.Fault("ReleaseDevice", Shown(release), ReinstallFilesTodo());
   }
 }
 
@@ -120,7 +121,7 @@ void CheckDevice(const std::wstring& pluginPath, const std::string& pageAddress,
   if (!session.Open(pluginPath, kWindowWidth, kWindowHeight, &error, pageAddress)) {
     session.Close();
     findings.Fault("load", "the plug-in could not be loaded as a browser loads it: " + error,
-                   "mend the faults of the files above first; then run the installer again");
+                   "mend the faults of the files above first; then " + ReinstallFilesTodo());
     return;
   }
   RunCalls(session, pageAddress, findings, onStep);

@@ -9,9 +9,11 @@
 #include "tools/doctor/DeviceChecks.h"
 #include "tools/doctor/FileChecks.h"
 #include "tools/doctor/FileFacts.h"
+#include "tools/doctor/InstallChecks.h"
 #include "tools/doctor/IsolatedDeviceChecks.h"
 #include "tools/doctor/LogChecks.h"
 #include "tools/doctor/RegistrationChecks.h"
+#include "tools/doctor/ShippedFileChecks.h"
 #include "tools/doctor/SiteLockChecks.h"
 
 namespace doctor {
@@ -88,6 +90,7 @@ Report RunDoctor(const DoctorSetup& setup) {
   std::vector<Finding>& findings = report.findings;
 
   const RegistrationOutcome registration = CheckRegistration(setup.places, findings);
+  CheckInstall(setup.places, registration, findings);
   const RegistrationEntry* inUse =
       registration.inUse >= 0 ? &registration.entries[static_cast<size_t>(registration.inUse)]
                               : nullptr;
@@ -115,6 +118,7 @@ Report RunDoctor(const DoctorSetup& setup) {
   report.examinedPlugin = plugin.path;
   report.examinedHow = plugin.how;
   CheckFiles(plugin, findings);
+  if (IsFile(plugin.path)) CheckShippedFiles(FolderOf(plugin.path), findings);
 
   report.logFolder = setup.logFolder;
   report.logWritable = CheckOperationLog(setup.logFolder, findings);

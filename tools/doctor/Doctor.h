@@ -1,6 +1,6 @@
 // npvistrel-console --doctor: a field engineer's check-up of the
-// installation, in groups of checks (registration, files, log, site lock,
-// bridge, device), each finding one record with its verdict.
+// installation, in groups of checks (registration, install, files, log,
+// site lock, bridge, device), each finding one record with its verdict.
 #pragma once
 
 #include <cstdint>

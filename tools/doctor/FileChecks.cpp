@@ -2,6 +2,7 @@
 
 #include "host/PluginModule.h"
 #include "tools/doctor/FileFacts.h"
+#include "tools/doctor/InstallRecords.h"
 #include "tools/doctor/PeImage.h"
 #include "tools/doctor/Signature.h"
 
@@ -12,14 +13,14 @@ const wchar_t kScribeDll[] = L"Scribe.dll";
 
 namespace {
 
-// Our virtual camera has a control interface of its own; a vendor's SDK
-// has no such export.
-const char kSimulatorExport[] = "QelSim_Reset";
+std::string ReinstallTodo() {
+  return ReinstallFilesTodo() + ", which puts the three DLLs side by side";
+}
 
-const char kReinstall[] = "run the installer again, which puts the three DLLs side by side";
-const char kSdkTodo[] =
-    "put the QelCameraInterface.dll of the camera's vendor (the one the package shipped) beside "
-    "npVistrel.dll, or run the installer again";
+std::string SdkTodo() {
+  return "put the QelCameraInterface.dll of the camera's vendor (the one the package shipped) "
+         "beside npVistrel.dll, or " + ReinstallFilesTodo();
+}
 
 std::string VersionText(const std::wstring& path) {
   const std::string version = FileVersionOf(path);
@@ -41,7 +42,7 @@ struct DllFile {
 // A DLL the plug-in imports from, beside it: there, a PE image, and
 // exporting every name the plug-in imports from it.
 DllFile CheckDependency(FindingList& findings, const std::wstring& folder, const wchar_t* name,
-                        const PeImage& plugin, const char* todo) {
+                        const PeImage& plugin, const std::string& todo) {
   DllFile file;
   file.path = folder + L"\\" + name;
   const std::string label = Utf8(name);
@@ -80,14 +81,14 @@ bool Contains(const std::wstring& text, const wchar_t* piece) {
 
 // Which SDK it is, against the one the registered package says it carried.
 void CheckSdkKind(FindingList& findings, const DllFile& sdk, const std::wstring& description) {
-  const bool simulator = sdk.image.exports.count(kSimulatorExport) != 0;
+  const bool simulator = IsVirtualCamera(sdk.image);
   const bool packageVirtual = Contains(description, L"virtual camera");
   const bool packageVendor = Contains(description, L"vendor");
   if (simulator && packageVendor) {
     findings.Fault("camera SDK",
                    "the virtual camera (a simulated device) sits beside the plug-in, but the "
                    "registered package is the one with the vendor's camera SDK",
-                   kSdkTodo);
+                   SdkTodo());
   } else if (simulator) {
     findings.Ok("camera SDK",
                 "the virtual camera (a simulated device, for trials and tests): a counter PC "
@@ -130,18 +131,20 @@ void CheckSignatures(FindingList& findings, const std::vector<const DllFile*>& f
 
 }  // namespace
 
+bool IsVirtualCamera(const PeImage& sdk) { return sdk.exports.count("QelSim_Reset") != 0; }
+
 void CheckFiles(const ExaminedPlugin& plugin, std::vector<Finding>& all) {
   FindingList findings(all, "files");
   DllFile main;
   main.path = plugin.path;
   const std::string where = Utf8(plugin.path) + " (" + plugin.how + ")";
   if (!IsFile(plugin.path)) {
-    findings.Fault("npVistrel.dll", where + " does not exist", kReinstall);
+    findings.Fault("npVistrel.dll", where + " does not exist", ReinstallTodo());
     return;
   }
   std::string error;
   if (!ReadPeImage(plugin.path, &main.image, &error)) {
-    findings.Fault("npVistrel.dll", where + " " + error, kReinstall);
+    findings.Fault("npVistrel.dll", where + " " + error, ReinstallTodo());
     return;
   }
   main.read = true;
@@ -150,15 +153,15 @@ void CheckFiles(const ExaminedPlugin& plugin, std::vector<Finding>& all) {
     findings.Fault("npVistrel.dll",
                    where + ": its version resource cannot be read (" + error +
                        "), so browsers do not register it",
-                   kReinstall);
+                   ReinstallTodo());
   } else {
     findings.Ok("npVistrel.dll", where + ", " + VersionText(plugin.path) + ", MIME type " +
                                      info.mimeType + ", extension " + info.fileExtents);
   }
 
   const std::wstring folder = FolderOf(plugin.path);
-  const DllFile scribe = CheckDependency(findings, folder, kScribeDll, main.image, kReinstall);
-  const DllFile sdk = CheckDependency(findings, folder, kSdkDll, main.image, kSdkTodo);
+  const DllFile scribe = CheckDependency(findings, folder, kScribeDll, main.image, ReinstallTodo());
+  const DllFile sdk = CheckDependency(findings, folder, kSdkDll, main.image, SdkTodo());
   if (sdk.read) CheckSdkKind(findings, sdk, plugin.description);
   std::vector<DllFile> bridges;
   for (const std::wstring& program : plugin.bridgePrograms) {

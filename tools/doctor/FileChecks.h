@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/doctor/Finding.h"
+#include "tools/doctor/PeImage.h"
 
 namespace doctor {
 
@@ -23,6 +24,10 @@ struct ExaminedPlugin {
   // one beside the plug-in, and the one the autostart entry starts.
   std::vector<std::wstring> bridgePrograms;
 };
+
+// Whether a camera SDK is our virtual camera (it has a control interface of
+// its own, which a vendor's SDK has not).
+bool IsVirtualCamera(const PeImage& sdk);
 
 void CheckFiles(const ExaminedPlugin& plugin, std::vector<Finding>& findings);
 

@@ -15,7 +15,7 @@ enum class Verdict { kOk, kWarning, kFault };
 const char* VerdictName(Verdict verdict);
 
 struct Finding {
-  std::string group;  // "registration", "files", "log", "site lock", "bridge", "device"
+  std::string group;  // "registration", "install", "files", "log", "site lock", "bridge", "device"
   std::string check;  // what was checked within the group: "Path", "Scribe.dll", ...
   Verdict verdict = Verdict::kOk;
   std::string found;  // UTF-8, without a final full stop

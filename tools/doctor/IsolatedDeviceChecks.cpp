@@ -6,6 +6,7 @@
 #include "tools/doctor/DeviceChild.h"
 #include "host/ExceptionNames.h"
 #include "tools/doctor/FileFacts.h"
+#include "tools/doctor/InstallRecords.h"
 
 namespace doctor {
 namespace {
@@ -13,11 +14,12 @@ namespace {
 const char kAfterwards[] =
     "; the checks after it did not run. A browser or the bridge that loads this plug-in ends "
     "the same way";
-const char kTodo[] =
-    "mend the faults of the files above first; make sure QelCameraInterface.dll and Scribe.dll "
-    "are the ones the package shipped (run the installer again); if it goes on, attach this "
-    "report (and the bridge's crash dumps, if any) to a ticket. --no-device runs the other "
-    "checks alone";
+std::string Todo() {
+  return "mend the faults of the files above first; make sure QelCameraInterface.dll and "
+         "Scribe.dll are the ones the package shipped (" + ReinstallFilesTodo() +
+         "); if it goes on, attach this report (and the bridge's crash dumps, if any) to a "
+         "ticket. --no-device runs the other checks alone";
+}
 
 // Where the step's code runs, for the finding.
 std::string WhereStepRuns(const std::string& step) {
@@ -62,14 +64,14 @@ void CheckDeviceInChild(const std::wstring& program, const std::wstring& pluginP
                        WhereStepRuns(step) + ": it hangs, and its process was ended" + kAfterwards,
                    "check that no other program or page holds the camera, unplug it and plug it "
                    "in again; then " +
-                       std::string(kTodo));
+                       Todo());
     return;
   }
   if (report.crashReported || host::IsExceptionCode(run.exitCode)) {
     const uint32_t code = report.crashReported ? report.crashCode : run.exitCode;
     findings.Fault(check, "crashed " + WhereStepRuns(step) + ": exception " + host::ExceptionText(code) +
                               kAfterwards,
-                   kTodo);
+                   Todo());
     return;
   }
   if (!report.done || run.exitCode != 0)
@@ -77,7 +79,7 @@ void CheckDeviceInChild(const std::wstring& program, const std::wstring& pluginP
                    "the process of the device checks ended with exit code " +
                        std::to_string(run.exitCode) + " " + WhereStepRuns(step) +
                        ", before its checks were done",
-                   kTodo);
+                   Todo());
 }
 
 }  // namespace doctor

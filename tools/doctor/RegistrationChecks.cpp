@@ -5,6 +5,7 @@
 #include "host/PluginModule.h"
 #include "host/TextUtf8.h"
 #include "tools/doctor/FileFacts.h"
+#include "tools/doctor/InstallRecords.h"
 
 namespace doctor {
 
@@ -55,9 +56,12 @@ std::string EntryText(const RegistrationEntry& entry) {
   return entry.keyName + " (Path " + (entry.path.empty() ? "missing" : Utf8(entry.path)) + ")";
 }
 
-const char kInstall[] =
-    "run the installer (setup.exe /S /CurrentUser, or the MSI for all users), or write the key "
-    "as docs/troubleshooting.md shows";
+std::string InstallTodo() {
+  if (!InstalledMsiProductCode().empty())
+    return ReinstallEntriesTodo() + ", or write the key as docs/troubleshooting.md shows";
+  return "run the installer (setup.exe /S /CurrentUser, or the MSI for all users), or write the "
+         "key as docs/troubleshooting.md shows";
+}
 
 }  // namespace
 
@@ -75,7 +79,7 @@ RegistrationOutcome CheckRegistration(const std::vector<RegistryPlace>& places,
     findings.Fault("entries",
                    std::string("no MozillaPlugins entry for ") + kMimeType + " under " + read +
                        ": browsers do not find the plug-in",
-                   kInstall);
+                   InstallTodo());
     return outcome;
   }
 
@@ -88,8 +92,8 @@ RegistrationOutcome CheckRegistration(const std::vector<RegistryPlace>& places,
     findings.Fault("entries",
                    "registered only in a view that 32-bit browsers do not read: " + where,
                    "write the key under " + read +
-                       " (reg add ... /reg:32), or run the installer, and delete the one "
-                       "found");
+                       " (reg add ... /reg:32), or " + ReinstallEntriesTodo() +
+                       ", and delete the one found");
   }
 
   for (size_t i = 0; i < entries.size() && outcome.inUse < 0; ++i)
@@ -111,11 +115,11 @@ RegistrationOutcome CheckRegistration(const std::vector<RegistryPlace>& places,
     const RegistrationEntry& entry = entries[i];
     if (entry.path.empty())
       findings.Fault("Path", entry.keyName + " has no Path value",
-                     "delete the key, or run the installer again");
+                     "delete the key, or " + ReinstallEntriesTodo());
     else if (!IsFile(entry.path))
       findings.Fault("Path",
                      entry.keyName + " names " + Utf8(entry.path) + ", which does not exist",
-                     "run the installer again, or delete the key if that copy was removed");
+                     ReinstallEntriesTodo() + ", or delete the key if that copy was removed");
   }
 
   if (outcome.inUse < 0) return outcome;
@@ -126,13 +130,13 @@ RegistrationOutcome CheckRegistration(const std::vector<RegistryPlace>& places,
     findings.Fault("in use",
                    used.keyName + " names " + Utf8(used.path) + ", whose version resource " +
                        "cannot be read (" + error + "): browsers skip it",
-                   "run the installer again");
+                   ReinstallFilesTodo());
   } else if (!CarriesMimeType(info)) {
     findings.Fault("in use",
                    used.keyName + " names " + Utf8(used.path) + ", whose version resource " +
                        "does not list " + kMimeType + " (it lists \"" + info.mimeType +
                        "\"): it is not npVistrel.dll",
-                   "point Path at npVistrel.dll, or run the installer again");
+                   "point Path at npVistrel.dll, or " + ReinstallEntriesTodo());
   } else {
     findings.Ok("in use", used.keyName + ", " + Utf8(used.path) + ", version " +
                               FileVersionOf(used.path) + ", the one a browser uses");

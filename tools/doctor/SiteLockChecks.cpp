@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include "policy/ListEntries.h"
 #include "policy/Origin.h"
+#include "policy/PathRules.h"
 #include "tools/doctor/FileFacts.h"
 
 namespace doctor {
@@ -11,16 +13,6 @@ namespace {
 const wchar_t kRememberedKey[] = L"Software\\npVistrel\\RememberedOrigins";
 
 std::string YesNo(bool value) { return value ? "1" : "0"; }
-
-// Whether an entry of AllowedOrigins can admit any page: an origin, or a
-// leading wildcard label before a domain.
-bool IsUsableEntry(const std::string& entry) {
-  const size_t scheme = entry.find("://");
-  if (scheme != std::string::npos && entry.compare(scheme + 3, 2, "*.") == 0)
-    return !policy::NormaliseOrigin(entry.substr(0, scheme + 3) + entry.substr(scheme + 5)).empty();
-  const std::string origin = policy::NormaliseOrigin(entry);
-  return !origin.empty() && origin != policy::kFilePageOrigin;
-}
 
 std::string Joined(const std::vector<std::string>& items) {
   std::string text;
@@ -48,31 +40,54 @@ void CheckOrigins(FindingList& findings, const policy::SiteLockPolicy& policy,
             ", for example https://counter.bank.example (docs/security.md)");
     return;
   }
+  // The plug-in's own judgement of each entry.
   std::vector<std::string> unusable;
-  for (const std::string& entry : policy.allowedOrigins)
-    if (!IsUsableEntry(entry)) unusable.push_back(entry);
-  if (!unusable.empty())
+  for (const std::string& entry : policy.allowedOrigins) {
+    const std::wstring problem =
+        policy::OriginEntryProblem(std::wstring(entry.begin(), entry.end()));
+    if (!problem.empty()) unusable.push_back(entry + " (" + Utf8(problem) + ")");
+  }
+  const std::string todo =
+      "write each as scheme://host or scheme://host:port, e.g. https://counter.bank.example, or "
+      "https://*.bank.example for its subdomains, separated by commas, in AllowedOrigins of " + key;
+  if (unusable.size() == policy.allowedOrigins.size())
+    findings.Fault("allowed origins",
+                   "none of the entries can match a page, so every site's page is refused (-6): " +
+                       Joined(unusable),
+                   todo);
+  else if (!unusable.empty())
     findings.Warning("allowed origins",
                      Joined(policy.allowedOrigins) + "; these match no page: " + Joined(unusable),
-                     "write each as scheme://host[:port], e.g. https://counter.bank.example, "
-                     "or https://*.bank.example for its subdomains");
+                     todo);
   else
     findings.Ok("allowed origins", Joined(policy.allowedOrigins));
 }
 
-void CheckFolders(FindingList& findings, const policy::SiteLockPolicy& policy) {
+void CheckFolders(FindingList& findings, const policy::SiteLockPolicy& policy,
+                  const std::string& key) {
   const std::string network = std::string("; network paths ") +
                               (policy.allowNetworkPaths ? "allowed inside them" : "refused");
   if (policy.allowedFolders.empty()) {
     findings.Ok("allowed folders", "none set: a page may name any local path" + network);
     return;
   }
-  std::string list, missing;
+  // An entry the plug-in cannot use holds no path at all, whatever this
+  // program's current folder holds.
+  std::string list, missing, unusable;
   for (const std::wstring& folder : policy.allowedFolders) {
     list += (list.empty() ? "" : ", ") + Utf8(folder);
-    if (!IsFolder(folder)) missing += (missing.empty() ? "" : ", ") + Utf8(folder);
+    const std::wstring problem = policy::FolderEntryProblem(folder);
+    if (!problem.empty())
+      unusable += (unusable.empty() ? "" : "; ") + Utf8(folder) + ": " + Utf8(problem);
+    else if (!IsFolder(folder))
+      missing += (missing.empty() ? "" : ", ") + Utf8(folder);
   }
-  if (missing.empty())
+  if (!unusable.empty())
+    findings.Fault("allowed folders",
+                   list + network + "; the plug-in refuses every path under " + unusable,
+                   "write each folder as a full path, e.g. C:\\Scans\\in or "
+                   "\\\\server\\share\\in, separated by ';', in AllowedFolders of " + key);
+  else if (missing.empty())
     findings.Ok("allowed folders", list + network);
   else
     findings.Warning("allowed folders", list + network + "; missing: " + missing,
@@ -108,6 +123,45 @@ void CheckRememberedAnswers(FindingList& findings, const policy::SiteLockPolicy&
                      "HKCU\\Software\\npVistrel\\RememberedOrigins");
 }
 
+// A Group Policy key without any site-lock value (one that sets only the
+// bridge's port, say) still wins entirely: the lists below it are not read.
+void CheckHiddenPolicy(FindingList& findings, const policy::SiteLockPolicy& policy,
+                       const std::string& key) {
+  if (policy.source != policy::PolicySource::kGroupPolicy || policy.valuesFound > 0) return;
+  const policy::SiteLockPolicy below =
+      policy::ReadSiteLockPolicyFrom(policy::PolicySource::kMachine);
+  if (below.valuesFound == 0) return;
+  std::string held;
+  HKEY gp = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, policy::kGroupPolicyKey, 0, KEY_READ | KEY_WOW64_32KEY,
+                    &gp) == ERROR_SUCCESS) {
+    for (DWORD index = 0; index < 1000; ++index) {
+      wchar_t name[256];
+      DWORD length = 256;
+      if (RegEnumValueW(gp, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+          ERROR_SUCCESS)
+        break;
+      held += (held.empty() ? "" : ", ") + Utf8(std::wstring(name, length));
+    }
+    RegCloseKey(gp);
+  }
+  const std::string belowKey = Utf8(below.sourceKey);
+  findings.Fault("policy key",
+                 key + " holds no site-lock value (" +
+                     (held.empty() ? std::string("it is empty") : "only " + held) +
+                     "), yet as it exists it wins entirely: the site lock of " + belowKey +
+                     (below.allowedOrigins.empty() ? std::string()
+                                                   : " (AllowedOrigins " +
+                                                         Joined(below.allowedOrigins) + ")") +
+                     " is not read",
+                 "set the site lock in the same Group Policy (the npVistrel templates' Allowed "
+                 "origins, docs/security.md), or take " +
+                     (held.empty() ? std::string("the policy") : held) +
+                     " out of the Group Policy and set it in " + belowKey +
+                     ", run gpupdate /force and delete the key if it is left (reg delete \"" +
+                     key + "\" /f /reg:32)");
+}
+
 }  // namespace
 
 policy::SiteLockPolicy CheckSiteLock(std::vector<Finding>& all) {
@@ -122,6 +176,7 @@ policy::SiteLockPolicy CheckSiteLock(std::vector<Finding>& all) {
                 "defaults hold");
   else
     findings.Ok("policy key", key + " (the first that exists wins; the others are not read)");
+  CheckHiddenPolicy(findings, policy, key);
   for (const std::wstring& problem : policy.problems)
     findings.Warning("policy value", Utf8(problem) + ": counts as absent",
                      "write it with the type docs/security.md gives");
@@ -137,7 +192,7 @@ policy::SiteLockPolicy CheckSiteLock(std::vector<Finding>& all) {
                        ? std::string(": unlisted sites are asked about") +
                              (policy::MayRememberAllowance(policy) ? "" : ", without Allow always")
                        : ": unlisted sites are refused without asking"));
-  CheckFolders(findings, policy);
+  CheckFolders(findings, policy, key);
   CheckRememberedAnswers(findings, policy);
   return policy;
 }
