@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "host/WindowPixels.h"
 
 namespace bridge {
 namespace {
@@ -37,17 +36,8 @@ FrameEncoder::~FrameEncoder() {
   if (comStarted_) CoUninitialize();
 }
 
-bool FrameEncoder::Capture(HWND window, std::string* jpeg, int* width, int* height) {
-  int w = 0;
-  int h = 0;
-  if (factory_ == nullptr || !host::CaptureWindowPixels(window, &w, &h, &pixels_)) return false;
-  if (!Encode(w, h, jpeg)) return false;
-  *width = w;
-  *height = h;
-  return true;
-}
-
-bool FrameEncoder::Encode(int width, int height, std::string* jpeg) {
+bool FrameEncoder::Encode(const std::vector<BYTE>& bgrx, int width, int height, std::string* jpeg) {
+  if (factory_ == nullptr || bgrx.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) return false;
   IStream* memory = nullptr;
   if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory))) return false;
   Com<IWICBitmapEncoder> encoder;
@@ -73,14 +63,14 @@ bool FrameEncoder::Encode(int width, int height, std::string* jpeg) {
     const UINT stride = static_cast<UINT>(width) * 4;
     if (IsEqualGUID(format, GUID_WICPixelFormat32bppBGR)) {
       hr = frame->WritePixels(static_cast<UINT>(height), stride,
-                              static_cast<UINT>(pixels_.size()), pixels_.data());
+                              static_cast<UINT>(bgrx.size()), const_cast<BYTE*>(bgrx.data()));
     } else if (IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) {
       // The encoder wants 24-bit rows: the fourth byte of each pixel goes.
       const UINT packed = (static_cast<UINT>(width) * 3 + 3) & ~3u;
       std::vector<BYTE> rows(static_cast<size_t>(packed) * static_cast<size_t>(height));
       for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-          std::memcpy(&rows[y * packed + x * 3], &pixels_[(static_cast<size_t>(y) * width + x) * 4], 3);
+          std::memcpy(&rows[y * packed + x * 3], &bgrx[(static_cast<size_t>(y) * width + x) * 4], 3);
       hr = frame->WritePixels(static_cast<UINT>(height), packed, static_cast<UINT>(rows.size()),
                               rows.data());
     } else {

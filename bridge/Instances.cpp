@@ -4,6 +4,7 @@
 #include <random>
 
 #include "host/SimulatorControls.h"
+#include "host/WindowPixels.h"
 #include "policy/AskDialog.h"
 
 namespace bridge {
@@ -317,14 +318,21 @@ void Instances::SendFrames() {
     // not at all, costs no capture and never gets a backlog.
     if (!entry.outbox->ReserveFrame()) continue;
     FrameHeader header;
-    std::string jpeg;
     header.drawnAt = NowMilliseconds();
-    if (!encoder_.Capture(entry.instance->Window(), &jpeg, &header.width, &header.height)) {
-      entry.outbox->CancelFrame();
+    std::vector<uint8_t> pixels;
+    // Read here, where the window is; encoded on the encoding thread, which
+    // sends the frame (or gives the reservation back) when it is done.
+    std::shared_ptr<net::Outbox> outbox = entry.outbox;
+    const bool read = host::CaptureWindowPixels(entry.instance->Window(), &header.width, &header.height, &pixels);
+    if (read) header.sequence = entry.frames + 1;
+    if (!read || !encoding_.Encode(std::move(pixels), header.width, header.height, [outbox, header](const std::string* jpeg) {
+          if (jpeg != nullptr) outbox->SendFrame(FormatFrame(header, *jpeg));
+          else outbox->CancelFrame();
+        })) {
+      outbox->CancelFrame();
       continue;
     }
-    header.sequence = ++entry.frames;
-    entry.outbox->SendFrame(FormatFrame(header, jpeg));
+    ++entry.frames;
   }
   ArmFrameTimer();
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bridge/BridgeLog.h"
-#include "bridge/FrameEncoder.h"
+#include "bridge/FrameEncodingThread.h"
 #include "bridge/PageInstance.h"
 #include "bridge/PluginProcess.h"
 #include "bridge/Protocol.h"
@@ -98,7 +98,7 @@ class Instances {
   WindowThread& thread_;
   BridgeLog& log_;
   const size_t maxInstances_;
-  FrameEncoder encoder_;
+  FrameEncodingThread encoding_;
   std::map<std::string, Entry> entries_;
   uint64_t bridgeStarted_ = 0;
   uint32_t restarts_ = 0;
