@@ -8,6 +8,9 @@
 // nothing done on the way: posted to a window thread of the bridge's own
 // kind (bridge::WindowThread) and from there posted back to the network
 // thread. It shows what the bridge's two hand-overs cost by themselves.
+// An HTTP POST that is no WebSocket upgrade is answered the same way, its
+// body as the text, with the header a page's cross-origin request needs:
+// what a synchronous request of the compatibility mode is measured against.
 // A text that begins "processhop " goes to a second process of this
 // program and back, over an overlapped named pipe served by the network
 // thread's own io_context (no thread between): what a call would pay on
@@ -31,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <chrono>
 #include <thread>
@@ -39,6 +43,7 @@
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include "bridge/Protocol.h"
@@ -50,6 +55,7 @@ namespace {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
+namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 const char kBlobRequest[] = "blob ";
@@ -258,12 +264,47 @@ class EchoSession : public std::enable_shared_from_this<EchoSession> {
 
   void Start() {
     bridge::SetUpPageSocket(ws_, bridge::kMaxMessageBytes);  // as the bridge's are
-    ws_.async_accept([self = shared_from_this()](beast::error_code ec) {
-      if (!ec) self->Read();
-    });
+    ReadHttp();
   }
 
  private:
+  // A request: the upgrade to the WebSocket, or a POST answered over HTTP.
+  void ReadHttp() {
+    parser_.emplace();
+    parser_->body_limit(bridge::kMaxMessageBytes);
+    http::async_read(ws_.next_layer(), httpBuffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (ec) return;
+      self->request_ = self->parser_->release();
+      if (websocket::is_upgrade(self->request_)) {
+        self->ws_.async_accept(self->request_, [self](beast::error_code ec) {
+          if (!ec) self->Read();
+        });
+        return;
+      }
+      self->AnswerHttp();
+    });
+  }
+
+  void AnswerHttp() {
+    const std::string& text = request_.body();
+    if (StartsWith(text, kBlobRequest)) {
+      httpAnswer_ = Blob(std::strtoul(text.c_str() + std::strlen(kBlobRequest), nullptr, 10));
+    } else {
+      httpAnswer_ = std::make_shared<const std::string>(text);
+    }
+    response_ = {};
+    response_.result(http::status::ok);
+    response_.version(request_.version());
+    response_.set(http::field::content_type, "text/plain");
+    response_.set(http::field::access_control_allow_origin, "*");
+    response_.keep_alive(request_.keep_alive());
+    response_.body() = http::span_body<const char>::value_type(httpAnswer_->data(), httpAnswer_->size());
+    response_.prepare_payload();
+    http::async_write(ws_.next_layer(), response_, [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (!ec && self->response_.keep_alive()) self->ReadHttp();
+    });
+  }
+
   void Read() {
     buffer_.clear();
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
@@ -318,6 +359,11 @@ class EchoSession : public std::enable_shared_from_this<EchoSession> {
   }
 
   websocket::stream<beast::tcp_stream> ws_;
+  beast::flat_buffer httpBuffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  http::request<http::string_body> request_;
+  http::response<http::span_body<const char>> response_;
+  std::shared_ptr<const std::string> httpAnswer_;  // what response_ points into
   bridge::WindowThread& thread_;
   ProcessHop& hop_;
   beast::flat_buffer buffer_;

@@ -15,11 +15,11 @@ import { openRawSocket } from "../../tests/bridge/rawsocket.mjs";
 
 const codePages = { "en_US.UTF-8": 1252, "zh_CN.UTF-8": 936 };
 const locales = process.argv.length > 2 ? process.argv.slice(2) : ["en_US.UTF-8", "zh_CN.UTF-8"];
-// BRIDGE_BENCH_PARTS=page,raw,restart,video (all by default) runs only those.
-const parts = new Set((process.env.BRIDGE_BENCH_PARTS ?? "page,raw,restart,video").split(","));
+// BRIDGE_BENCH_PARTS=page,raw,restart,video,compat (all by default) runs only those.
+const parts = new Set((process.env.BRIDGE_BENCH_PARTS ?? "page,raw,restart,video,compat").split(","));
 const base64Length = 20 << 20;  // what EncodeBase64 of a 15 MiB file gives
 const goals = { roundTrip: 1.5, bigResult: 2, framesPerSecond: 25, bigCall: 2, restartSeconds: 2,
-                largeVideoDelay95: 50 };
+                largeVideoDelay95: 50, compatCall: 1.5, compatBigResult: 2 };
 // What a page that asks for 20 MiB answers and reads none may add to the
 // bridge (docs/bridge-protocol.md, "Limits": four such answers wait at most,
 // plus what making one takes).
@@ -381,6 +381,33 @@ async function measureVideo(browser, pageUrl, locale) {
   }
 }
 
+// A page written for the plug-in, in the compatibility mode: its
+// synchronous calls against synchronous requests to a bare HTTP echo.
+async function measureCompat(browser, pageUrl, locale, file) {
+  console.log(`bridge compatibility mode, code page ${codePages[locale] ?? "?"} (${locale})`);
+  const page = await browser.newPage();
+  try {
+    await page.goto(pageUrl);
+    await withEnds(locale, async ({ bridgePort, echoPort }) => {
+      const r = await page.evaluate((o) => window.bench.compatCalls(o),
+                                    { port: bridgePort, echoPort, file: h.windowsPath(file), length: base64Length,
+                                      blocks: 10, perBlock: 50, warmUp: 50, runs: 5 });
+      if (r.version !== "3.0.47.0") throw new Error(`GetVersion gave ${JSON.stringify(r.version)}`);
+      if (r.lengths.length !== 1 || r.lengths[0] !== base64Length)
+        throw new Error(`the texts were not all ${base64Length} characters long: ${r.lengths}`);
+      console.log(`  synchronous GetVersion ${us(r.call)}, synchronous request to the bare HTTP echo ${us(r.bare)} ` +
+                  `(median of ${r.calls} each)`);
+      report("compatibility mode: synchronous call / synchronous HTTP echo", r.call / r.bare, goals.compatCall);
+      console.log(`  20 MiB result: EncodeBase64 of 15 MiB ${r.bigCall.toFixed(0)} ms, the echo's 20 MiB ` +
+                  `${r.bigBare.toFixed(0)} ms (median of ${r.runs} each)`);
+      report("compatibility mode: 20 MiB result / the HTTP echo's 20 MiB", r.bigCall / r.bigBare,
+             goals.compatBigResult);
+    });
+  } finally {
+    await page.close();
+  }
+}
+
 async function main() {
   // Without one the bridge's windows go to a desktop of no display, and so
   // would those of every later program in the prefix while its Wine server runs.
@@ -400,6 +427,7 @@ async function main() {
       if (parts.has("raw")) await measureRaw(locale, file);
       if (parts.has("restart")) await measureRestart(locale);
       if (parts.has("video")) await measureVideo(browser, pages.url, locale);
+      if (parts.has("compat")) await measureCompat(browser, pages.url, locale, file);
     }
   } finally {
     await browser.close();

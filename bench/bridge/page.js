@@ -73,6 +73,40 @@ window.bench = {
              isolated: self.crossOriginIsolated };
   },
 
+  // The compatibility mode's synchronous calls (an element attached, its
+  // methods answering at once) against a synchronous request to the echo
+  // end's HTTP echo of the same kind: a small call, and a 20 MiB result.
+  async compatCalls({ port, echoPort, file, length, blocks, perBlock, warmUp, runs }) {
+    const element = document.createElement("div");
+    document.body.append(element);
+    await NpVistrel.attach(element, { port, width: 320, height: 240 });
+    const message = JSON.stringify({ type: "call", method: "GetVersion", args: [], id: 1 });
+    const post = (text) => {
+      const request = new XMLHttpRequest();
+      request.open("POST", `http://127.0.0.1:${echoPort}/echo`, false);
+      request.setRequestHeader("Content-Type", "text/plain");
+      request.send(text);
+      return request.responseText;
+    };
+    element.InitDevice();
+    const version = element.GetVersion();
+    if (post(message) !== message) throw new Error("the HTTP echo did not echo");
+    const small = [() => element.GetVersion(), () => post(message)];
+    await alternate(1, warmUp, ...small);
+    const [call, bare] = await alternate(blocks, perBlock, ...small);
+    const lengths = new Set();
+    const [bigCall, bigBare] = await alternate(runs + 1, 1, () => {
+      const text = element.EncodeBase64(file);
+      lengths.add(typeof text === "string" ? text.length : String(text));
+    }, () => {
+      lengths.add(post(`blob ${length}`).length);
+    });
+    element.ReleaseDevice();
+    element.remove();
+    return { version, calls: call.length, call: median(call), bare: median(bare),
+             lengths: [...lengths], runs, bigCall: median(bigCall.slice(1)), bigBare: median(bigBare.slice(1)) };
+  },
+
   // EncodeBase64 of `file` through the bridge against the echo end's blob
   // of the same length; the first of each is a warm-up.
   async bigResult({ port, echoPort, file, length, runs }) {
