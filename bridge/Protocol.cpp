@@ -454,8 +454,11 @@ std::string FormatSyncAnswer(const std::vector<PageEvent>& events, const std::st
     text += FormatEvent(events[i]);
   }
   // The answer is already a message of ours: spliced in, not parsed again
-  // (it may be a 20 MiB text).
-  return text + "],\"answer\":" + answer + "}";
+  // (it may be a 20 MiB text), and copied once: room for all of it first.
+  static const char kAnswer[] = "],\"answer\":";
+  text.reserve(text.size() + sizeof(kAnswer) + answer.size() + 1);
+  text.append(kAnswer).append(answer).append("}");
+  return text;
 }
 
 std::string FormatFrame(const FrameHeader& header, const std::string& jpeg) {
