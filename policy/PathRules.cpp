@@ -1,5 +1,6 @@
 #include "policy/PathRules.h"
 
+#include "policy/PathText.h"
 #include "policy/ResolvedPaths.h"
 
 #include <windows.h>
@@ -13,8 +14,6 @@
 
 namespace policy {
 namespace {
-
-bool IsSeparator(wchar_t c) { return IsPathSeparator(c); }
 
 std::wstring EnvironmentValue(const wchar_t* name) {
   const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
@@ -39,26 +38,17 @@ std::wstring FullPathOf(const std::wstring& path) {
   return full;
 }
 
-std::wstring Upper(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
-  return text;
-}
-
 bool StartsWithDevicePrefix(const std::wstring& path) {
   if (path.size() < 4) return false;
-  const bool slashes = IsSeparator(path[0]) && IsSeparator(path[1]) &&
-                       (path[2] == L'.' || path[2] == L'?') && IsSeparator(path[3]);
-  const bool nt = IsSeparator(path[0]) && path[1] == L'?' && path[2] == L'?' &&
-                  IsSeparator(path[3]);
+  const bool slashes = IsPathSeparator(path[0]) && IsPathSeparator(path[1]) &&
+                       (path[2] == L'.' || path[2] == L'?') && IsPathSeparator(path[3]);
+  const bool nt = IsPathSeparator(path[0]) && path[1] == L'?' && path[2] == L'?' &&
+                  IsPathSeparator(path[3]);
   return slashes || nt;
 }
 
-bool IsUnc(const std::wstring& path) {
-  return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
-}
-
 bool IsDriveAbsolute(const std::wstring& path) {
-  return path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':' && IsSeparator(path[2]);
+  return path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':' && IsPathSeparator(path[2]);
 }
 
 // CON, PRN, AUX, NUL, COM0-9, LPT0-9 (also with superscript digits),
@@ -87,7 +77,7 @@ bool HasReservedComponent(const std::wstring& path, size_t from) {
   size_t start = from;
   while (start < path.size()) {
     size_t end = start;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    while (end < path.size() && !IsPathSeparator(path[end])) ++end;
     if (end > start && IsReservedName(path.data() + start, end - start)) return true;
     start = end + 1;
   }
@@ -121,16 +111,21 @@ bool IsRemoteDrive(wchar_t letter) {
 }
 
 bool IsNetworkPath(const std::wstring& full) {
-  return IsUnc(full) || (full.size() >= 2 && full[1] == L':' && IsRemoteDrive(full[0]));
+  return IsUncPath(full) || (full.size() >= 2 && full[1] == L':' && IsRemoteDrive(full[0]));
 }
 
-// Both already upper case.
-bool IsInside(const std::wstring& path, std::wstring folder) {
+// Both upper case; `folder` without a trailing separator but at a root.
+bool IsInside(const std::wstring& path, const std::wstring& folder) {
   if (folder.empty()) return false;
-  while (folder.size() > 3 && IsSeparator(folder.back())) folder.pop_back();
   if (path == folder) return true;
   if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
-  return IsSeparator(folder.back()) || IsSeparator(path[folder.size()]);
+  return IsPathSeparator(folder.back()) || IsPathSeparator(path[folder.size()]);
+}
+
+// A folder as IsInside takes it.
+std::wstring ComparableFolder(std::wstring folder) {
+  while (folder.size() > 3 && IsPathSeparator(folder.back())) folder.pop_back();
+  return folder;
 }
 
 // The policy's folders as compared: full, resolved, upper case ("" for an
@@ -139,26 +134,31 @@ bool IsInside(const std::wstring& path, std::wstring folder) {
 // resolution is.
 std::shared_ptr<const std::vector<std::wstring>> ComparedFolders(const std::vector<std::wstring>& folders) {
   struct Kept {
-    DWORD at = 0;
+    DWORD askedAt = 0;  // of the oldest resolution in it
     std::vector<std::wstring> folders;
     std::shared_ptr<const std::vector<std::wstring>> compared;
   };
   static Kept* const kept = new Kept;  // never destroyed, as the drives' types
   static std::mutex keptLock;
-  const DWORD now = GetTickCount();
   {
     const std::lock_guard<std::mutex> hold(keptLock);
-    if (kept->compared && now - kept->at <= kResolvedFolderKeepMs && kept->folders == folders)
+    if (kept->compared && GetTickCount() - kept->askedAt <= kResolvedFolderKeepMs && kept->folders == folders)
       return kept->compared;
   }
   auto compared = std::make_shared<std::vector<std::wstring>>();
+  DWORD oldest = GetTickCount();
   for (const std::wstring& folder : folders) {
     const std::wstring full = FolderEntryProblem(folder).empty() ? FullPathOf(folder) : std::wstring();
-    const bool whole = !full.empty() && (IsUnc(full) || IsDriveAbsolute(full));
-    compared->push_back(whole ? ResolvedForComparison(full) : std::wstring());
+    if (full.empty()) {
+      compared->push_back(std::wstring());
+      continue;
+    }
+    const Resolution resolved = ResolvedPath(full);
+    if (oldest - resolved.askedAt < 0x80000000u) oldest = resolved.askedAt;  // earlier, across a wrap too
+    compared->push_back(ComparableFolder(UpperPath(resolved.path)));
   }
   const std::lock_guard<std::mutex> hold(keptLock);
-  kept->at = now;
+  kept->askedAt = oldest;
   kept->folders = folders;
   kept->compared = compared;
   return compared;
@@ -177,7 +177,7 @@ std::wstring FolderEntryProblem(const std::wstring& folder) {
   if (StartsWithDevicePrefix(folder)) return L"a device path";
   if (folder.find_first_of(L"<>\"|?*") != std::wstring::npos)
     return L"holds a character no folder name may have (<>\"|?*)";
-  if (!IsUnc(folder) && !IsDriveAbsolute(folder))
+  if (!IsUncPath(folder) && !IsDriveAbsolute(folder))
     return L"not a full path (C:\\Scans\\in or \\\\server\\share\\in): a relative one would "
            L"depend on the browser's current folder";
   return std::wstring();
@@ -190,7 +190,7 @@ std::wstring CapturesFolder() {
     const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
     profile.assign(temp, length);
   }
-  while (!profile.empty() && IsSeparator(profile.back())) profile.pop_back();
+  while (!profile.empty() && IsPathSeparator(profile.back())) profile.pop_back();
   return profile + L"\\npVistrelCaptures";
 }
 
@@ -199,13 +199,13 @@ PathCheck CheckPagePath(const SiteLockPolicy& policy, const std::wstring& path) 
   if (StartsWithDevicePrefix(path)) return Refuse(L"device path");
   bool relative = false;
   std::wstring absolute = path;
-  if (!IsUnc(path) && !IsDriveAbsolute(path)) {
+  if (!IsUncPath(path) && !IsDriveAbsolute(path)) {
     // "C:name" is relative to a drive's current folder, "\name" to the
     // current drive: both depend on the browser's current folder too.
     if (path.size() >= 2 && std::iswalpha(path[0]) && path[1] == L':')
       return Refuse(L"relative to a drive's current folder");
     if (path.find(L':') != std::wstring::npos) return Refuse(L"alternate data stream");
-    if (!path.empty() && IsSeparator(path[0])) return Refuse(L"relative to the current drive");
+    if (!path.empty() && IsPathSeparator(path[0])) return Refuse(L"relative to the current drive");
     relative = true;
     absolute = CapturesFolder() + L"\\" + path;
   }
@@ -213,10 +213,10 @@ PathCheck CheckPagePath(const SiteLockPolicy& policy, const std::wstring& path) 
   if (full.empty()) return Refuse(L"not a valid path");
   if (StartsWithDevicePrefix(full)) return Refuse(L"reserved device name", full);
   const size_t root = RootLength(full);
-  if (full.find(L':', IsUnc(full) ? 0 : 2) != std::wstring::npos)
+  if (full.find(L':', IsUncPath(full) ? 0 : 2) != std::wstring::npos)
     return Refuse(L"alternate data stream", full);
   if (HasReservedComponent(full, root)) return Refuse(L"reserved device name", full);
-  if (relative && !IsInside(Upper(full), Upper(CapturesFolder()))) return Refuse(L"leaves the captures folder", full);
+  if (relative && !IsInside(UpperPath(full), ComparableFolder(UpperPath(CapturesFolder())))) return Refuse(L"leaves the captures folder", full);
 
   const bool network = IsNetworkPath(full);
   if (network && !policy.allowNetworkPaths) return Refuse(L"network path", full);

@@ -1,22 +1,14 @@
 #include "policy/ResolvedPaths.h"
 
+#include "policy/PathText.h"
+
 #include <windows.h>
 
-#include <cwctype>
 #include <mutex>
 #include <unordered_map>
 
 namespace policy {
 namespace {
-
-std::wstring Upper(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
-  return text;
-}
-
-bool IsUnc(const std::wstring& path) {
-  return path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1]);
-}
 
 std::wstring WithoutLongPrefix(std::wstring path) {
   if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + path.substr(8);
@@ -47,38 +39,32 @@ std::wstring ResolvedNow(const std::wstring& existing) {
   return resolved;
 }
 
-// Resolutions made lately, by the text they were made for. A page cannot
-// fill it beyond kMostKept: it starts again when full.
+Resolution AskedNow(const std::wstring& existing) { return Resolution{ResolvedNow(existing), GetTickCount()}; }
+
+// Resolutions made lately, by the text they were made for, each kept while
+// what it was built on is fresh. A page cannot fill it beyond kMostKept: it
+// starts again when full.
 class KeptResolutions {
  public:
-  std::wstring Resolve(const std::wstring& text, std::wstring (*resolve)(const std::wstring&)) {
-    const std::wstring key = Upper(text);
-    const DWORD now = GetTickCount();
+  Resolution Resolve(const std::wstring& text, Resolution (*resolve)(const std::wstring&)) {
+    const std::wstring key = UpperPath(text);
     {
       std::lock_guard<std::mutex> hold(lock_);
       const auto kept = kept_.find(key);
-      if (kept != kept_.end() && now - kept->second.at <= kResolvedFolderKeepMs)
-        return kept->second.resolved;
+      if (kept != kept_.end() && GetTickCount() - kept->second.askedAt <= kResolvedFolderKeepMs)
+        return kept->second;
     }
-    std::wstring resolved = resolve(text);
+    Resolution resolved = resolve(text);
     std::lock_guard<std::mutex> hold(lock_);
     if (kept_.size() >= kMostKept) kept_.clear();
-    kept_[key] = Kept{now, resolved};
+    kept_[key] = resolved;
     return resolved;
-  }
-  void Forget() {
-    std::lock_guard<std::mutex> hold(lock_);
-    kept_.clear();
   }
 
  private:
   static constexpr size_t kMostKept = 256;
-  struct Kept {
-    DWORD at;
-    std::wstring resolved;
-  };
   std::mutex lock_;
-  std::unordered_map<std::wstring, Kept> kept_;
+  std::unordered_map<std::wstring, Resolution> kept_;
 };
 
 // Never destroyed: a call while the process unloads still finds them.
@@ -91,58 +77,47 @@ KeptResolutions& ComparedPaths() {
   return *kept;
 }
 
-std::wstring ResolvedForComparisonNow(const std::wstring& full) { return Upper(ResolvedPath(full)); }
+Resolution ComparableNow(const std::wstring& full) {
+  Resolution resolved = ResolvedPath(full);
+  resolved.path = UpperPath(std::move(resolved.path));
+  return resolved;
+}
+
+// Moves the last component of `existing` (after its root) to the front of
+// `rest`.
+void StepUp(std::wstring& existing, std::wstring& rest, size_t root) {
+  size_t cut = existing.size();
+  while (cut > root && !IsPathSeparator(existing[cut - 1])) --cut;
+  rest = existing.substr(cut) + (rest.empty() ? L"" : L"\\" + rest);
+  existing.resize(cut > root ? cut - 1 : root);
+}
 
 }  // namespace
 
-bool IsPathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-size_t RootLength(const std::wstring& full) {
-  if (!IsUnc(full)) return full.size() >= 3 ? 3 : full.size();
-  size_t at = 2;
-  for (int part = 0; part < 2 && at < full.size(); ++part) {
-    while (at < full.size() && !IsPathSeparator(full[at])) ++at;
-    if (at < full.size()) ++at;
-  }
-  return at;
-}
-
-std::wstring ResolvedPath(const std::wstring& full) {
+Resolution ResolvedPath(const std::wstring& full) {
   std::wstring existing = full;
   std::wstring rest;
   const size_t root = RootLength(full);
   DWORD attributes = INVALID_FILE_ATTRIBUTES;
-  while (existing.size() > root && (attributes = GetFileAttributesW(existing.c_str())) == INVALID_FILE_ATTRIBUTES) {
-    size_t cut = existing.size();
-    while (cut > root && !IsPathSeparator(existing[cut - 1])) --cut;
-    rest = existing.substr(cut) + (rest.empty() ? L"" : L"\\" + rest);
-    existing.resize(cut > root ? cut - 1 : root);
-  }
-  std::wstring resolved;
+  while (existing.size() > root && (attributes = GetFileAttributesW(existing.c_str())) == INVALID_FILE_ATTRIBUTES)
+    StepUp(existing, rest, root);
+  Resolution resolved;
   if (existing.size() <= root || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    resolved = ExistingFolders().Resolve(existing, ResolvedNow);
+    resolved = ExistingFolders().Resolve(existing, AskedNow);
   } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    resolved = ResolvedNow(existing);  // a file that is a link: where it leads now
+    resolved = AskedNow(existing);  // a file that is a link: where it leads now
   } else {
-    // A plain file lies where its folder leads.
-    size_t cut = existing.size();
-    while (cut > root && !IsPathSeparator(existing[cut - 1])) --cut;
-    rest = existing.substr(cut) + (rest.empty() ? L"" : L"\\" + rest);
-    existing.resize(cut > root ? cut - 1 : root);
-    resolved = ExistingFolders().Resolve(existing, ResolvedNow);
+    StepUp(existing, rest, root);  // a plain file lies where its folder leads
+    resolved = ExistingFolders().Resolve(existing, AskedNow);
   }
   if (rest.empty()) return resolved;
-  if (!resolved.empty() && !IsPathSeparator(resolved.back())) resolved += L'\\';
-  return resolved + rest;
+  if (!resolved.path.empty() && !IsPathSeparator(resolved.path.back())) resolved.path += L'\\';
+  resolved.path += rest;
+  return resolved;
 }
 
 std::wstring ResolvedForComparison(const std::wstring& full) {
-  return ComparedPaths().Resolve(full, ResolvedForComparisonNow);
-}
-
-void ForgetResolvedFolders() {
-  ExistingFolders().Forget();
-  ComparedPaths().Forget();
+  return ComparedPaths().Resolve(full, ComparableNow).path;
 }
 
 }  // namespace policy

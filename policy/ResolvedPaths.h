@@ -12,21 +12,21 @@ namespace policy {
 
 constexpr unsigned long kResolvedFolderKeepMs = 2000;
 
-bool IsPathSeparator(wchar_t c);
-// Where the root of a full path ends: after "C:\" or "\\server\share\".
-size_t RootLength(const std::wstring& full);
+// A path resolved, and when (GetTickCount) the file system was asked for
+// what it is made of: a resolution built on a kept one is as old as that.
+struct Resolution {
+  std::wstring path;
+  unsigned long askedAt = 0;
+};
 
 // `full` with its existing part resolved; the part that does not exist yet
 // is appended as given. The folders on the way are resolved through the
 // kept resolutions; a file that is itself a link is resolved every time.
-std::wstring ResolvedPath(const std::wstring& full);
+Resolution ResolvedPath(const std::wstring& full);
 
-// ResolvedPath(full) in upper case, for comparing, the whole of it kept for
-// kResolvedFolderKeepMs: a page passes the same paths call after call, and
-// the policy's folders are looked at for every one.
+// ResolvedPath(full).path in upper case, for comparing, the whole of it kept
+// as long as what it was built on: a page passes the same paths call after
+// call.
 std::wstring ResolvedForComparison(const std::wstring& full);
-
-// Forgets the kept resolutions (for tests that change links).
-void ForgetResolvedFolders();
 
 }  // namespace policy
