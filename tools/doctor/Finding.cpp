@@ -43,6 +43,12 @@ std::string FindingLine(const Finding& finding) {
   return line;
 }
 
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}
+
 size_t CountVerdicts(const std::vector<Finding>& findings, Verdict verdict) {
   return static_cast<size_t>(
       std::count_if(findings.begin(), findings.end(),

@@ -42,6 +42,9 @@ class FindingList {
 //   "fault    registration, Path: <found>. To do: <todo>"
 std::string FindingLine(const Finding& finding);
 
+// Items of what a finding found, as a list in its text: "a, b, c".
+std::string Joined(const std::vector<std::string>& items);
+
 size_t CountVerdicts(const std::vector<Finding>& findings, Verdict verdict);
 
 // 0 when nothing is a fault, 1 when something is.

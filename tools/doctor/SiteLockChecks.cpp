@@ -14,12 +14,6 @@ const wchar_t kRememberedKey[] = L"Software\\npVistrel\\RememberedOrigins";
 
 std::string YesNo(bool value) { return value ? "1" : "0"; }
 
-std::string Joined(const std::vector<std::string>& items) {
-  std::string text;
-  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
-  return text;
-}
-
 void CheckOrigins(FindingList& findings, const policy::SiteLockPolicy& policy,
                   const std::string& key) {
   if (policy.allowedOrigins.empty()) {
