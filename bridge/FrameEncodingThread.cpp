@@ -25,6 +25,14 @@ bool FrameEncodingThread::Encode(std::vector<uint8_t> bgrx, int width, int heigh
   return true;
 }
 
+std::vector<uint8_t> FrameEncodingThread::SpareBuffer() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (spare_.empty()) return std::vector<uint8_t>();
+  std::vector<uint8_t> buffer = std::move(spare_.back());
+  spare_.pop_back();
+  return buffer;
+}
+
 void FrameEncodingThread::Run() {
   FrameEncoder encoder;  // made here: COM and the codec belong to this thread
   std::string jpeg;
@@ -39,6 +47,8 @@ void FrameEncodingThread::Run() {
     }
     const bool made = encoder.Encode(frame.bgrx, frame.width, frame.height, &jpeg);
     frame.encoded(made ? &jpeg : nullptr);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (spare_.size() <= kMostWaiting) spare_.push_back(std::move(frame.bgrx));
   }
   std::deque<Frame> left;
   {

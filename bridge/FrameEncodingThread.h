@@ -34,6 +34,10 @@ class FrameEncodingThread {
   // `bgrx`: top-down 32-bit BGRX rows. false, and `encoded` never called,
   // when kMostWaiting frames wait already.
   bool Encode(std::vector<uint8_t> bgrx, int width, int height, Encoded encoded);
+  // A buffer of a frame encoded before, to read the next one into: a large
+  // frame's pixels are megabytes, taken afresh 30 times a second otherwise.
+  // Empty when none is spare.
+  std::vector<uint8_t> SpareBuffer();
 
  private:
   struct Frame {
@@ -47,6 +51,7 @@ class FrameEncodingThread {
   std::mutex lock_;
   std::condition_variable wake_;
   std::deque<Frame> waiting_;
+  std::vector<std::vector<uint8_t>> spare_;  // at most kMostWaiting + 1
   bool ending_ = false;
   std::thread thread_;  // last: it starts once the rest is made
 };

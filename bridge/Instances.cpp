@@ -317,18 +317,22 @@ void Instances::SendFrames() {
     // Only a frame the page can take is read: a page that draws slowly, or
     // not at all, costs no capture and never gets a backlog.
     if (!entry.outbox->ReserveFrame()) continue;
-    FrameHeader header;
-    header.drawnAt = NowMilliseconds();
-    std::vector<uint8_t> pixels;
     // Read here, where the window is; encoded on the encoding thread, which
     // sends the frame (or gives the reservation back) when it is done.
-    std::shared_ptr<net::Outbox> outbox = entry.outbox;
-    const bool read = host::CaptureWindowPixels(entry.instance->Window(), &header.width, &header.height, &pixels);
-    if (read) header.sequence = entry.frames + 1;
-    if (!read || !encoding_.Encode(std::move(pixels), header.width, header.height, [outbox, header](const std::string* jpeg) {
-          if (jpeg != nullptr) outbox->SendFrame(FormatFrame(header, *jpeg));
-          else outbox->CancelFrame();
-        })) {
+    FrameHeader header;
+    header.drawnAt = NowMilliseconds();
+    header.sequence = entry.frames + 1;
+    std::vector<uint8_t> pixels = encoding_.SpareBuffer();
+    const std::shared_ptr<net::Outbox> outbox = entry.outbox;
+    if (!host::CaptureWindowPixels(entry.instance->Window(), &header.width, &header.height, &pixels)) {
+      outbox->CancelFrame();
+      continue;
+    }
+    auto send = [outbox, header](const std::string* jpeg) {
+      if (jpeg != nullptr) outbox->SendFrame(FormatFrame(header, *jpeg));
+      else outbox->CancelFrame();
+    };
+    if (!encoding_.Encode(std::move(pixels), header.width, header.height, std::move(send))) {
       outbox->CancelFrame();
       continue;
     }
