@@ -166,17 +166,6 @@ async function measure(browser, pageUrl, locale, file) {
                   `one raw message ${big.bare.toFixed(0)} ms (median of ${big.runs} each)`);
       report("20 MiB EncodeBase64 result / one raw 20 MiB WebSocket message", big.bridge / big.bare,
              goals.bigResult);
-
-      const video = await page.evaluate((o) => window.bench.video(o),
-                                        { port: bridgePort, width: 640, height: 480, settle: 1.5, seconds: 5 });
-      if (video.started !== 0 || video.sizes.join() !== "640x480")
-        throw new Error(`no 640x480 video: StartDevice ${video.started}, frames of ${video.sizes.join(", ")}`);
-      console.log(`  video 640x480: ${video.frames} frames in ${video.span.toFixed(2)} s` +
-                  ` (${video.skipped} replaced before they were sent)`);
-      report("video frames a second at 640x480, as the page receives them", video.perSecond,
-             goals.framesPerSecond, true);
-      console.log(`  window read to frame at the page: median ${video.delayMedian.toFixed(1)} ms, ` +
-                  `95th percentile ${video.delay95.toFixed(1)} ms`);
     });
   } finally {
     await page.close();
@@ -368,9 +357,10 @@ async function measureVideo(browser, pageUrl, locale) {
                     `frame at the page median ${video.delayMedian.toFixed(1)} ms, 95th percentile ` +
                     `${video.delay95.toFixed(1)} ms; the bridge's CPU ${(cpu / Math.max(1, video.frames)).toFixed(1)} ms ` +
                     `a frame (over the whole call, the start and stop included)`);
+        console.log(`  (${video.skipped} frames replaced before they were sent)`);
+        report(`video frames a second at ${size}, as the page receives them`, video.perSecond,
+               goals.framesPerSecond, true);
         if (width === 1280) {
-          report(`video frames a second at ${size}, as the page receives them`, video.perSecond,
-                 goals.framesPerSecond, true);
           report(`video ${size}: window read to frame at the page, 95th percentile (ms)`, video.delay95,
                  goals.largeVideoDelay95);
         }
