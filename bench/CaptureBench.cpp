@@ -36,9 +36,10 @@ size_t HeapBytesInUse() {
   return used;
 }
 
-// Growth per capture from the 1,000th to the 10,000th, path(i) naming each.
+// Prints the growth per capture from the 1,000th to the 10,000th, path(i)
+// naming each.
 template <typename PathOf>
-double GrowthPerCapture(const char* what, PathOf pathOf) {
+void ReportGrowthPerCapture(const char* what, PathOf pathOf) {
   constexpr int kFirst = 1000;
   constexpr int kLast = 10000;
   size_t atFirst = 0;
@@ -46,7 +47,7 @@ double GrowthPerCapture(const char* what, PathOf pathOf) {
     if (Qel_CaptureImage(0, pathOf(i).c_str()) != 1) {
       std::printf("capture %d failed\n", i);
       allGoalsMet = false;
-      return 0;
+      return;
     }
     if (i == kFirst) atFirst = HeapBytesInUse();
   }
@@ -54,7 +55,6 @@ double GrowthPerCapture(const char* what, PathOf pathOf) {
   const bool met = growth < 1.0;
   allGoalsMet = allGoalsMet && met;
   std::printf("%-56s %8.1f bytes a call (goal 0) %s\n", what, growth, met ? "met" : "MISSED");
-  return growth;
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ int main() {
   std::printf("virtual camera captures, code page %u\n", GetACP());
   const auto pathOf = [&](int i) { return folder / (L"scan" + std::to_wstring(1000 + i % 2000) + L".jpg"); };
   for (int i = 0; i < 15000; ++i) Qel_CaptureImage(1, pathOf(i).c_str());
-  GrowthPerCapture("heap growth per capture, 2,000 files in turn", pathOf);
+  ReportGrowthPerCapture("heap growth per capture, 2,000 files in turn", pathOf);
   Qel_StopDevice(0);
   Qel_ReleaseDevice();
   DestroyWindow(window);
