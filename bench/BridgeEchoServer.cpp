@@ -4,10 +4,11 @@
 // with nothing behind the socket: every text message goes back as it came,
 // and the text "blob N" is answered by one text message of N Base64 digits
 // (made once, then kept), as a large result would come. A text that begins
-// "handover " goes back the way a call goes through the bridge, with
-// nothing done on the way: posted to a window thread of the bridge's own
-// kind (bridge::WindowThread) and from there posted back to the network
-// thread. It shows what the bridge's two hand-overs cost by themselves.
+// "handover " goes back the way a call went through the bridge while its
+// network had a thread of its own, with nothing done on the way: posted to
+// a window thread (bridge::WindowThread's message loop) and from there
+// posted back to the network thread. It shows what such two hand-overs
+// cost by themselves.
 // An HTTP POST that is no WebSocket upgrade is answered the same way, its
 // body as the text, with the header a page's cross-origin request needs:
 // what a synchronous request of the compatibility mode is measured against.
@@ -15,14 +16,12 @@
 // program and back, over an overlapped named pipe served by the network
 // thread's own io_context (no thread between): what a call would pay on
 // top of the rest if the plug-in lived in a process apart from the socket.
-// With --one-thread-port M it also serves port M on its window thread
-// itself: one wait for the window messages and the io_context's completion
-// port, as a bridge with one thread for the network and the plug-in would
-// (a text that begins "inline " runs a piece of work in place and sends the
-// echo by a post, as the plug-in's answer would be sent). It shows what
-// such a layout costs, where the completion port can be waited on. With
-// ECHO_ONE_THREAD_LOOP=timed that thread waits on the port alone and looks
-// at the window messages about every millisecond instead.
+// With --one-thread-port M it also serves port M on a window thread that
+// serves its sockets itself, as the bridge's does (bridge::WindowThread's
+// RunWithNetwork and bridge::NetworkKeeper): a text that begins "inline "
+// is posted as work from the socket's handler, and the work's echo is
+// written in place, as a call to the plug-in and its answer would be; the
+// socket's next read waits for the work, as the bridge's does.
 //   bench_bridge_echo.exe --port N [--one-thread-port M]
 // Prints "listening on 127.0.0.1:N" once it accepts connections.
 #include <cstdio>
@@ -38,6 +37,7 @@
 #include <string>
 #include <chrono>
 #include <thread>
+#include <atomic>
 
 #include <windows.h>
 
@@ -47,6 +47,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "bridge/Protocol.h"
+#include "bridge/NetworkKeeper.h"
 #include "bridge/WindowThread.h"
 #include "bridge/net/SocketOptions.h"
 
@@ -62,73 +63,6 @@ const char kBlobRequest[] = "blob ";
 const char kHandOverRequest[] = "handover ";
 const char kProcessHopRequest[] = "processhop ";
 const char kInlineRequest[] = "inline ";
-
-// The io_context's completion port, which Asio keeps to itself: taken by an
-// explicit instantiation (where access is not checked) of a template that
-// hands the member pointer out.
-struct CompletionPortMember {};
-template <typename Tag, auto Member>
-struct MemberTaker {
-  friend auto TakeMember(Tag) { return Member; }
-};
-auto TakeMember(CompletionPortMember);
-template struct MemberTaker<CompletionPortMember, &boost::asio::detail::win_iocp_io_context::iocp_>;
-
-HANDLE CompletionPortOf(asio::io_context& io) {
-  auto& impl = asio::use_service<boost::asio::detail::win_iocp_io_context>(io);
-  return (impl.*TakeMember(CompletionPortMember{})).handle;
-}
-
-// Whether waiting on `port` tells that a completion is queued, and leaves
-// it queued: true on Wine; the layout depends on it.
-bool CompletionPortIsWaitable(asio::io_context& io, HANDLE port) {
-  // Kept busy meanwhile: an io_context left without work posts itself a
-  // packet that ends its run.
-  const auto busy = asio::make_work_guard(io);
-  if (WaitForSingleObject(port, 0) != WAIT_TIMEOUT) return false;
-  bool ran = false;
-  asio::post(io, [&ran] { ran = true; });
-  const bool signalled = WaitForSingleObject(port, 0) == WAIT_OBJECT_0;
-  io.poll();
-  return signalled && ran && WaitForSingleObject(port, 0) == WAIT_TIMEOUT;
-}
-
-// The window thread's loop serving `io` too: messages and completions from
-// one wait.
-int RunMessagesAndCompletions(asio::io_context& io, HANDLE port) {
-  const auto busy = asio::make_work_guard(io);
-  for (;;) {
-    io.poll();
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) return static_cast<int>(message.wParam);
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    io.poll();
-    MsgWaitForMultipleObjectsEx(1, &port, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-  }
-}
-
-// The same thread's loop waiting on the completion port alone, and looking
-// at the window messages at most every millisecond (and at least every 5):
-// under Wine 8 each look at the message queue is a call to the Wine server.
-int RunCompletionsLookingAtMessages(asio::io_context& io) {
-  const auto busy = asio::make_work_guard(io);
-  ULONGLONG lastLook = 0;
-  for (;;) {
-    io.run_one_for(std::chrono::milliseconds(5));
-    const ULONGLONG now = GetTickCount64();
-    if (now - lastLook < 1) continue;
-    lastLook = now;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) return static_cast<int>(message.wParam);
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-  }
-}
 
 // The echo process at the far end of the pipe: length-prefixed messages
 // read and written back as they came, until the pipe breaks.
@@ -259,8 +193,8 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 class EchoSession : public std::enable_shared_from_this<EchoSession> {
  public:
-  EchoSession(tcp::socket socket, bridge::WindowThread& thread, ProcessHop& hop)
-      : ws_(std::move(socket)), thread_(thread), hop_(hop) {}
+  EchoSession(tcp::socket socket, bridge::WindowThread& thread, ProcessHop& hop, bridge::NetworkKeeper* keeper)
+      : ws_(std::move(socket)), thread_(thread), hop_(hop), keeper_(keeper) {}
 
   void Start() {
     bridge::SetUpPageSocket(ws_, bridge::kMaxMessageBytes);  // as the bridge's are
@@ -309,8 +243,14 @@ class EchoSession : public std::enable_shared_from_this<EchoSession> {
     buffer_.clear();
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
       if (ec) return;
-      self->Answer(beast::buffers_to_string(self->buffer_.data()));
-      self->Read();
+      std::string text = beast::buffers_to_string(self->buffer_.data());
+      const bool asCall = self->keeper_ != nullptr && StartsWith(text, kInlineRequest);
+      self->Answer(std::move(text));
+      if (asCall) {
+        self->keeper_->AfterWork([self] { self->Read(); });
+      } else {
+        self->Read();
+      }
     });
   }
 
@@ -327,11 +267,15 @@ class EchoSession : public std::enable_shared_from_this<EchoSession> {
       });
       return;
     } else if (StartsWith(text, kInlineRequest)) {
-      // As a call would go on one thread: its work here, its answer posted.
+      // As a call goes in the bridge: work posted from here, run after this
+      // handler on the same thread, its answer written in place.
       auto echo = std::make_shared<const std::string>(std::move(text));
-      asio::post(ws_.get_executor(), [self = shared_from_this(), echo] {
-        self->out_.push_back(echo);
-        self->Write();
+      thread_.Post("page", [self = shared_from_this(), echo] {
+        auto write = [self, echo] {
+          self->out_.push_back(echo);
+          self->Write();
+        };
+        if (self->keeper_ == nullptr || !self->keeper_->RunIfHeld(write)) asio::post(self->ws_.get_executor(), write);
       });
       return;
     } else if (StartsWith(text, kProcessHopRequest)) {
@@ -366,18 +310,20 @@ class EchoSession : public std::enable_shared_from_this<EchoSession> {
   std::shared_ptr<const std::string> httpAnswer_;  // what response_ points into
   bridge::WindowThread& thread_;
   ProcessHop& hop_;
+  bridge::NetworkKeeper* keeper_;  // of the window thread that serves this socket, if one does
   beast::flat_buffer buffer_;
   std::deque<std::shared_ptr<const std::string>> out_;  // echoes and kept blobs, in order
   bool writing_ = false;
 };
 
-void Accept(tcp::acceptor& acceptor, bridge::WindowThread& thread, ProcessHop& hop) {
-  acceptor.async_accept([&acceptor, &thread, &hop](beast::error_code ec, tcp::socket socket) {
+void Accept(tcp::acceptor& acceptor, bridge::WindowThread& thread, ProcessHop& hop,
+            bridge::NetworkKeeper* keeper = nullptr) {
+  acceptor.async_accept([&acceptor, &thread, &hop, keeper](beast::error_code ec, tcp::socket socket) {
     if (!ec) {
       socket.set_option(tcp::no_delay(true), ec);
-      std::make_shared<EchoSession>(std::move(socket), thread, hop)->Start();
+      std::make_shared<EchoSession>(std::move(socket), thread, hop, keeper)->Start();
     }
-    if (acceptor.is_open()) Accept(acceptor, thread, hop);
+    if (acceptor.is_open()) Accept(acceptor, thread, hop, keeper);
   });
 }
 
@@ -413,20 +359,22 @@ int main(int argc, char** argv) {
   if (!Listen(acceptor, port)) return 3;
   asio::io_context windowIo{1};
   tcp::acceptor windowAcceptor(windowIo);
-  HANDLE windowPort = nullptr;
-  if (oneThreadPort != 0) {
-    if (!Listen(windowAcceptor, oneThreadPort)) return 3;
-    windowPort = CompletionPortOf(windowIo);
-    if (!CompletionPortIsWaitable(windowIo, windowPort)) {
-      std::fprintf(stderr, "the io_context's completion port cannot be waited on here\n");
-      return 3;
-    }
-  }
-  // As in the bridge: this thread handles window messages and the posted
-  // work, the network has a thread of its own. It serves until killed.
+  if (oneThreadPort != 0 && !Listen(windowAcceptor, oneThreadPort)) return 3;
+  // As in the bridge before it served its sockets on its window thread: a
+  // window thread for the posted work, the network on a thread of its own.
+  bridge::WindowThread handOverThread;
+  std::atomic<int> made{0};
+  std::thread handOver([&handOverThread, &made] {
+    made = handOverThread.Create() ? 1 : -1;
+    if (made == 1) handOverThread.RunMessageLoop();
+  });
+  handOver.detach();
+  while (made == 0) Sleep(1);
+  // As in the bridge now: this thread serves the one-thread port itself.
   bridge::WindowThread thread;
-  if (!thread.Create()) {
-    std::fprintf(stderr, "no window for the hand-over thread\n");
+  bridge::NetworkKeeper keeper;
+  if (made != 1 || !thread.Create()) {
+    std::fprintf(stderr, "no window for a window thread\n");
     return 3;
   }
   ProcessHop hop(io);
@@ -435,15 +383,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no second process for the process hop: %s\n", error.c_str());
     return 3;
   }
-  Accept(acceptor, thread, hop);
-  if (oneThreadPort != 0) Accept(windowAcceptor, thread, hop);
+  Accept(acceptor, handOverThread, hop);
+  if (oneThreadPort != 0) Accept(windowAcceptor, thread, hop, &keeper);
   std::thread network([&io] { io.run(); });
   std::printf("listening on 127.0.0.1:%lu\n", port);
   std::fflush(stdout);
-  const char* const loop = std::getenv("ECHO_ONE_THREAD_LOOP");
-  const int code = oneThreadPort == 0 ? thread.RunMessageLoop()
-                   : loop != nullptr && std::strcmp(loop, "timed") == 0 ? RunCompletionsLookingAtMessages(windowIo)
-                                                                        : RunMessagesAndCompletions(windowIo, windowPort);
+  // It serves until killed.
+  const int code = thread.RunWithNetwork(keeper, windowIo);
   io.stop();
   network.join();
   return code;

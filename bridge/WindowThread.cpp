@@ -1,8 +1,11 @@
 #include "bridge/WindowThread.h"
 
 #include "bridge/CallWatch.h"
+#include "bridge/NetworkKeeper.h"
 
 #include <algorithm>
+
+#include <boost/asio/executor_work_guard.hpp>
 
 namespace bridge {
 namespace {
@@ -47,7 +50,15 @@ bool WindowThread::Post(std::string key, std::function<void()> work) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (window_ == nullptr) return false;
   work_.push_back(Work{std::move(key), std::move(work)});
+  const bool ownThread = GetCurrentThreadId() == threadId_;
+  // Posted by the network's handler or between work: the loop runs it next.
+  if (keeper_ != nullptr && ownThread && workDepth_ == 0) return true;
   if (!signalled_) {
+    if (keeper_ != nullptr && serving_) {
+      keeper_->Wake();
+      signalled_ = true;
+      return true;
+    }
     if (!PostMessageW(window_, kWorkMessage, 0, 0)) {
       work_.pop_back();
       return false;
@@ -59,12 +70,15 @@ bool WindowThread::Post(std::string key, std::function<void()> work) {
 
 void WindowThread::SetTicker(UINT milliseconds, std::function<void()> tick) {
   tick_ = std::move(tick);
+  tickPeriodMs_ = milliseconds;
+  if (keeper_ != nullptr) keeper_->SetNextTick(milliseconds == 0 ? 0 : GetTickCount64() + milliseconds);
   if (window_ == nullptr) return;
   if (milliseconds == 0) KillTimer(window_, kTickTimer);
   else SetTimer(window_, kTickTimer, milliseconds, nullptr);
 }
 
 void WindowThread::RearmTicker(UINT milliseconds) {
+  if (keeper_ != nullptr && tick_) keeper_->SetNextTick(GetTickCount64() + milliseconds);
   if (window_ != nullptr && tick_) SetTimer(window_, kTickTimer, milliseconds, nullptr);
 }
 
@@ -79,11 +93,96 @@ int WindowThread::RunMessageLoop() {
 
 void WindowThread::Quit(int code) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (keeper_ != nullptr) {
+    quit_ = true;
+    quitCode_ = code;
+    keeper_->Wake();
+  }
+  // Also as a message: a message loop of the plug-in's own may be running.
   if (window_ != nullptr) PostMessageW(window_, kQuitMessage, static_cast<WPARAM>(code), 0);
+}
+
+int WindowThread::RunWithNetwork(NetworkKeeper& keeper, boost::asio::io_context& io) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    keeper_ = &keeper;
+  }
+  // Sockets come and go: the network never runs out of work meanwhile.
+  auto busy = boost::asio::make_work_guard(io);
+  keeper.Start(io);
+  if (tick_ && tickPeriodMs_ != 0) keeper.SetNextTick(GetTickCount64() + tickPeriodMs_);
+  int code = 0;
+  for (;;) {
+    bool wait = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (quit_) {
+        code = quitCode_;
+        break;
+      }
+      wait = serving_ = !AnyRunnable();
+    }
+    if (wait) {
+      keeper.RunOne();
+      std::lock_guard<std::mutex> lock(mutex_);
+      serving_ = false;
+    }
+    RunPosted();
+    keeper.RunAfterWork();
+    const bool tick = keeper.TakeTickDue();
+    // Before a frame is read, the window's painting is done.
+    if ((tick || keeper.TakeLookDue()) && !LookAtMessages(&code)) break;
+    if (tick) RunTick();
+  }
+  keeper.Stop();
+  std::lock_guard<std::mutex> lock(mutex_);
+  keeper_ = nullptr;
+  return code;
+}
+
+bool WindowThread::LookAtMessages(int* code) {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      *code = static_cast<int>(message.wParam);
+      return false;
+    }
+    BeginWork();
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+    EndWork();
+  }
+  return true;
+}
+
+void WindowThread::RunTick() {
+  if (!tick_) return;
+  // The next tick, unless the tick says otherwise (RearmTicker).
+  if (tickPeriodMs_ != 0) keeper_->SetNextTick(GetTickCount64() + tickPeriodMs_);
+  BeginWork();
+  {
+    CallWatch::Scope timed(watch_, WatchedWork{"reading a frame of the video", watchLimitMs_, 0});
+    tick_();
+  }
+  EndWork();
+}
+
+void WindowThread::BeginWork() {
+  ++workDepth_;
+  if (keeper_ != nullptr) keeper_->BeginWork();
+}
+
+void WindowThread::EndWork() {
+  if (keeper_ != nullptr) keeper_->EndWork();
+  --workDepth_;
 }
 
 bool WindowThread::Running(const std::string& key) const {
   return std::find(runningKeys_.begin(), runningKeys_.end(), key) != runningKeys_.end();
+}
+
+bool WindowThread::AnyRunnable() const {
+  return std::any_of(work_.begin(), work_.end(), [this](const Work& w) { return w.key.empty() || !Running(w.key); });
 }
 
 void WindowThread::RunPosted() {
@@ -105,7 +204,9 @@ void WindowThread::RunPosted() {
       work_.erase(next);
     }
     runningKeys_.push_back(work.key);
+    BeginWork();
     work.run();
+    EndWork();
     runningKeys_.pop_back();
   }
 }

@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+#include <boost/asio/io_context.hpp>
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -22,6 +24,7 @@
 namespace bridge {
 
 class CallWatch;
+class NetworkKeeper;
 
 class WindowThread {
  public:
@@ -48,6 +51,11 @@ class WindowThread {
   }
   // Handles messages until Quit; returns the code given to Quit.
   int RunMessageLoop();
+  // Serves the network through `keeper` and runs, between its handlers,
+  // the work posted, the ticks and the window messages, until Quit;
+  // returns the code given to Quit. Work that a handler posts runs right
+  // after that handler, with no wake-up.
+  int RunWithNetwork(NetworkKeeper& keeper, boost::asio::io_context& io);
   // From any thread: ends RunMessageLoop.
   void Quit(int code);
   // Drops the work not run yet and refuses more; the window goes.
@@ -57,7 +65,14 @@ class WindowThread {
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // On the window thread: whether work of `key` is running now.
   bool Running(const std::string& key) const;
+  bool AnyRunnable() const;  // under mutex_
   void RunPosted();
+  // Dispatches the messages waiting; false with `code` at WM_QUIT.
+  bool LookAtMessages(int* code);
+  void RunTick();
+  // Around the plug-in's work and messages (the keeper stands in for long ones).
+  void BeginWork();
+  void EndWork();
 
   HWND window_ = nullptr;
   DWORD threadId_ = 0;
@@ -70,6 +85,12 @@ class WindowThread {
   bool signalled_ = false;  // a wake-up message is on its way
   std::vector<std::string> runningKeys_;  // of the work running, outermost first
   std::function<void()> tick_;
+  UINT tickPeriodMs_ = 0;
+  NetworkKeeper* keeper_ = nullptr;  // while RunWithNetwork runs
+  bool serving_ = false;             // RunWithNetwork waits on the network
+  int workDepth_ = 0;                // the window thread's own
+  bool quit_ = false;
+  int quitCode_ = 0;
   CallWatch* watch_ = nullptr;
   uint32_t watchLimitMs_ = 0;
 };

@@ -15,6 +15,7 @@
 #include "bridge/ExitCodes.h"
 #include "bridge/HeldPort.h"
 #include "bridge/InFlight.h"
+#include "bridge/NetworkKeeper.h"
 #include "bridge/Instances.h"
 #include "bridge/PluginBackend.h"
 #include "bridge/PluginProcess.h"
@@ -87,6 +88,9 @@ int RunWorker(const BridgeOptions& options) {
     return kCannotStart;
   }
   const uint64_t started = static_cast<uint64_t>(NowMilliseconds());
+  // This thread serves the sockets too, between the plug-in's work. The
+  // keeper outlives every connection: each asks it whether to post.
+  NetworkKeeper keeper;
   Instances instances(process, thread, log, options.maxInstances);
   instances.SetBridgeStarted(started);
   instances.SetRestarts(link.restarts, link.lastEnd);
@@ -107,12 +111,11 @@ int RunWorker(const BridgeOptions& options) {
   BackendParts parts{thread, instances, log, inFlight, &watch, limitMs,
                      [&link, version, pluginPath, started] { return StatusMembers(link, version, pluginPath, started); }};
   PluginBackend backend(std::move(parts), options.port);
-  net::Server server(backend, options.port);
+  net::Server server(backend, options.port, net::ConnectionLimits(), &keeper);
   auto acceptor = std::make_unique<PortAcceptor>(
       sockets, [&server](uintptr_t socket, bool v6) { server.TakeConnection(socket, v6); });
   PortAcceptor* taking = acceptor.get();
   SetConnectionStopper([taking] { taking->CloseSockets(); });
-  std::thread network([&server] { server.Run(); });
 
   // The supervisor's word, or its end, stops this part.
   const HANDLE leaving = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -125,15 +128,16 @@ int RunWorker(const BridgeOptions& options) {
                             host::WideToUtf8(pluginPath) + " (process " + std::to_string(GetCurrentProcessId()) + ")";
   log.Write(ready);
   Say(ready);
-  const int code = thread.RunMessageLoop();
+  const int code = thread.RunWithNetwork(keeper, server.Io());
   SetEvent(leaving);
   listening.join();
   CloseHandle(leaving);
 
   SetConnectionStopper(nullptr);
   acceptor.reset();
+  // The rest of the network's handlers, until the server's stop.
   server.Stop();
-  network.join();
+  server.Io().run();
   thread.Close();        // work still queued is dropped
   instances.CloseAll();  // NPP_Destroy of every page left
   const std::string problems = process.browser().Problems();

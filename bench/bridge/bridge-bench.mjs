@@ -18,7 +18,7 @@ const locales = process.argv.length > 2 ? process.argv.slice(2) : ["en_US.UTF-8"
 // BRIDGE_BENCH_PARTS=page,raw,restart,video,compat (all by default) runs only those.
 const parts = new Set((process.env.BRIDGE_BENCH_PARTS ?? "page,raw,restart,video,compat").split(","));
 const base64Length = 20 << 20;  // what EncodeBase64 of a 15 MiB file gives
-const goals = { roundTrip: 1.5, bigResult: 2, framesPerSecond: 25, bigCall: 2, restartSeconds: 2,
+const goals = { roundTrip: 1.2, bigResult: 2, framesPerSecond: 25, bigCall: 2, restartSeconds: 2,
                 largeVideoDelay95: 50, compatCall: 1.5, compatBigResult: 2 };
 // What a page that asks for 20 MiB answers and reads none may add to the
 // bridge (docs/bridge-protocol.md, "Limits": four such answers wait at most,
@@ -140,21 +140,22 @@ async function measure(browser, pageUrl, locale, file) {
       if (trips.version !== "3.0.47.0") throw new Error(`GetVersion gave ${JSON.stringify(trips.version)}`);
       console.log(`  GetVersion round trip, round ${round}: bridge ${us(trips.bridge)}, bare echo ${us(trips.bare)}, ` +
                   `echo by way of a window thread ${us(trips.handedOver)}, ` +
-                  `by way of a second process ${us(trips.processHop)}, on one thread with the window ` +
-                  `messages ${us(trips.oneThread)} (its answer posted: ${us(trips.oneThreadPosted)}) ` +
+                  `by way of a second process ${us(trips.processHop)}, served by a window thread as the ` +
+                  `bridge's ${us(trips.oneThread)} (as a call, posted work answering in place: ` +
+                  `${us(trips.oneThreadPosted)}) ` +
                   `(median of ${trips.calls} each` +
                   `${trips.isolated ? "" : "; the page's clock reads to 0.1 ms only"})`);
       rounds.push(trips);
     }
     report("GetVersion through the bridge / bare WebSocket echo (middle round)",
            middle(rounds.map((t) => t.bridge / t.bare)), goals.roundTrip);
-    console.log(`  the two thread hand-overs alone (the echo by way of a window thread of the bridge's kind): ` +
+    console.log(`  two thread hand-overs alone (the echo by way of a window thread, the network on a thread of its own): ` +
                 `${middle(rounds.map((t) => t.handedOver / t.bare)).toFixed(3)} times the bare echo`);
     console.log(`  a hop to a second process and back (a named pipe on the network thread's own loop): ` +
                 `${middle(rounds.map((t) => t.processHop / t.bare)).toFixed(3)} times the bare echo`);
-    console.log(`  one thread for the socket and the window messages, one wait for both: ` +
+    console.log(`  the socket served by a window thread as the bridge's (messages looked at every 10 ms): ` +
                 `${middle(rounds.map((t) => t.oneThread / t.bare)).toFixed(3)} times the bare echo, ` +
-                `${middle(rounds.map((t) => t.oneThreadPosted / t.bare)).toFixed(3)} with the answer posted`);
+                `${middle(rounds.map((t) => t.oneThreadPosted / t.bare)).toFixed(3)} as a call (work posted, answer in place)`);
 
     await withEnds(locale, async ({ bridgePort, echoPort }) => {
       const big = await page.evaluate((o) => window.bench.bigResult(o),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 #include "bridge/Protocol.h"
 #include "bridge/net/Backend.h"
+#include "bridge/net/NetworkTurn.h"
 #include "bridge/net/RefusalMemory.h"
 #include "bridge/net/SendQueue.h"
 #include "bridge/net/SocketOptions.h"
@@ -81,6 +83,7 @@ struct Context {
   // outboxes until its work is done): each keeps the io_context, whose
   // services its socket and timers need, until it goes.
   std::shared_ptr<asio::io_context> io;
+  NetworkTurn* turn;  // null: what the plug-in's side gives is always posted
   Backend& backend;
   ConnectionLimits limits;
   uint16_t port;
@@ -90,6 +93,19 @@ struct Context {
 
   std::string NewInstanceId() { return "i" + std::to_string(nextInstance++); }
 };
+
+// Runs `work` on the network: in place when the calling thread has the
+// turn, posted to the io_context otherwise.
+template <typename Work>
+void HandToNetwork(NetworkTurn* turn, asio::io_context& io, Work work) {
+  if (turn != nullptr) {
+    std::function<void()> once = std::move(work);
+    if (turn->RunIfHeld(once)) return;
+    asio::post(io, std::move(once));
+    return;
+  }
+  asio::post(io, std::move(work));
+}
 
 std::string Header(const http::request_parser<http::string_body>& parser, http::field field) {
   const auto& headers = parser.get();
@@ -110,6 +126,7 @@ class SocketSession : public Outbox, public Closable, public std::enable_shared_
  public:
   SocketSession(Context& context, tcp::socket socket, std::string origin)
       : io_(context.io),
+        turn_(context.turn),
         context_(context),
         ws_(std::move(socket)),
         origin_(std::move(origin)),
@@ -132,7 +149,7 @@ class SocketSession : public Outbox, public Closable, public std::enable_shared_
   void SendAnswer(std::string message) override { Hand(std::move(message), true); }
   void SendEvent(std::string message) override { Hand(std::move(message), false); }
   void Finish() override {
-    asio::post(ws_.get_executor(), [self = shared_from_this()] {
+    HandToNetwork(turn_, *io_, [self = shared_from_this()] {
       if (self->closed_) return;
       self->closeAfterWrites_ = websocket::close_code::policy_error;
       self->Write();
@@ -141,7 +158,7 @@ class SocketSession : public Outbox, public Closable, public std::enable_shared_
   bool ReserveFrame() override { return !closed_.load() && queue_.ReserveFrame(); }
   void CancelFrame() override { queue_.CancelFrame(); }
   void SendFrame(std::string message) override {
-    asio::post(ws_.get_executor(), [self = shared_from_this(), m = std::move(message)]() mutable {
+    HandToNetwork(turn_, *io_, [self = shared_from_this(), m = std::move(message)]() mutable {
       if (self->closed_) return;
       self->queue_.PushFrame(std::move(m));
       self->Write();
@@ -150,7 +167,7 @@ class SocketSession : public Outbox, public Closable, public std::enable_shared_
 
  private:
   void Hand(std::string message, bool answer) {
-    asio::post(ws_.get_executor(), [self = shared_from_this(), m = std::move(message), answer]() mutable {
+    HandToNetwork(turn_, *io_, [self = shared_from_this(), m = std::move(message), answer]() mutable {
       if (self->closed_) return;
       self->Push(std::move(m), answer);
     });
@@ -160,6 +177,7 @@ class SocketSession : public Outbox, public Closable, public std::enable_shared_
     const bool taken = answer ? queue_.PushAnswer(std::move(message)) : queue_.PushEvent(std::move(message));
     if (!taken) return Overflowed();
     Write();
+    Read();  // one that waited for this answer (see OnRead)
   }
 
   // An answer that the network side gives itself (a refusal of the message).
@@ -188,12 +206,19 @@ class SocketSession : public Outbox, public Closable, public std::enable_shared_
       closeAfterWrites_ = websocket::close_code::too_big;
     }
     if (ec) return Closed();
+    handedOver_ = false;
     if (!ws_.got_text()) {
       Refuse(nullptr, "bad-message", "binary messages are not taken: send JSON text");
     } else {
       Take(beast::buffers_to_string(buffer_.data()));
     }
-    Read();
+    // The next read waits until its answer is written, or its work seen to
+    // take long (see NetworkTurn::AfterWork).
+    if (handedOver_ && turn_ != nullptr) {
+      turn_->AfterWork([self = shared_from_this()] { self->Read(); });
+    } else {
+      Read();
+    }
   }
 
   void Refuse(const ProtocolError* parsed, const std::string& code, const std::string& message) {
@@ -215,7 +240,8 @@ class SocketSession : public Outbox, public Closable, public std::enable_shared_
     if (request.kind == RequestKind::Watch) queue_.SetCredit(request.video ? request.credit : 0);
     queue_.RequestTaken();
     if (!context_.backend.Run(instance_, std::move(request), shared_from_this()))
-      Push(ErrorText("no-instance", "the bridge is shutting down"), true);
+      return Push(ErrorText("no-instance", "the bridge is shutting down"), true);
+    handedOver_ = true;
   }
 
   void Hello(const Request& request, ProtocolError* error) {
@@ -301,6 +327,7 @@ class SocketSession : public Outbox, public Closable, public std::enable_shared_
   }
 
   std::shared_ptr<asio::io_context> io_;  // first: it goes last
+  NetworkTurn* turn_;
   Context& context_;
   websocket::stream<beast::tcp_stream> ws_;
   std::string origin_;
@@ -309,6 +336,7 @@ class SocketSession : public Outbox, public Closable, public std::enable_shared_
   beast::flat_buffer buffer_;
   std::string instance_;
   bool reading_ = false;
+  bool handedOver_ = false;  // the request read last went to the plug-in's side
   bool closing_ = false;
   std::atomic<bool> closed_{false};
   websocket::close_code closeAfterWrites_ = websocket::close_code::none;
@@ -319,7 +347,7 @@ class SocketSession : public Outbox, public Closable, public std::enable_shared_
 class HttpSession : public Closable, public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(Context& context, tcp::socket socket)
-      : io_(context.io), context_(context), stream_(std::move(socket)) {}
+      : io_(context.io), turn_(context.turn), context_(context), stream_(std::move(socket)) {}
 
   void Start() { ReadHeader(); }
 
@@ -431,9 +459,8 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
     ProtocolError error;
     if (!ParseSyncCall(body, &call, &error))
       return Respond(http::status::bad_request, FormatSyncAnswer({}, FormatError(error)), true, false);
-    auto executor = stream_.get_executor();
-    Answered answered = [self = shared_from_this(), executor](std::string answer) {
-      asio::post(executor, [self, a = std::move(answer)]() mutable {
+    Answered answered = [self = shared_from_this()](std::string answer) {
+      HandToNetwork(self->turn_, *self->io_, [self, a = std::move(answer)]() mutable {
         self->Respond(http::status::ok, std::move(a), true, false);
       });
     };
@@ -534,6 +561,7 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
   }
 
   std::shared_ptr<asio::io_context> io_;  // first: it goes last
+  NetworkTurn* turn_;
   Context& context_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
@@ -594,15 +622,16 @@ class Listener : public std::enable_shared_from_this<Listener> {
 }  // namespace
 
 struct Server::State {
-  State(Backend& backend, uint16_t port, const ConnectionLimits& limits)
-      : io(std::make_shared<asio::io_context>(1)), context{io, backend, limits, port, 1, RefusalMemory(), ClosableSet()} {}
+  State(Backend& backend, uint16_t port, const ConnectionLimits& limits, NetworkTurn* turn)
+      : io(std::make_shared<asio::io_context>(1)),
+        context{io, turn, backend, limits, port, 1, RefusalMemory(), ClosableSet()} {}
   std::shared_ptr<asio::io_context> io;
   Context context;
   std::vector<std::shared_ptr<Listener>> listeners;
 };
 
-Server::Server(Backend& backend, uint16_t port, const ConnectionLimits& limits)
-    : state_(std::make_unique<State>(backend, port, limits)) {}
+Server::Server(Backend& backend, uint16_t port, const ConnectionLimits& limits, NetworkTurn* turn)
+    : state_(std::make_unique<State>(backend, port, limits, turn)) {}
 
 Server::~Server() {
   // Whatever still waits on the io_context (a session's read, a timer)
@@ -658,6 +687,8 @@ void Server::Run() {
   auto guard = asio::make_work_guard(*state_->io);
   state_->io->run();
 }
+
+asio::io_context& Server::Io() { return *state_->io; }
 
 void Server::Stop() {
   asio::post(*state_->io, [state = state_.get()] {

@@ -9,17 +9,24 @@
 #include <memory>
 #include <string>
 
+#include <boost/asio/io_context.hpp>
+
 #include "bridge/net/Limits.h"
 
 namespace bridge {
 namespace net {
 
 class Backend;
+class NetworkTurn;
 
 class Server {
  public:
-  // Port 0 takes a free port (Port() tells which, after Listen).
-  Server(Backend& backend, uint16_t port, const ConnectionLimits& limits = ConnectionLimits());
+  // Port 0 takes a free port (Port() tells which, after Listen). With a
+  // `turn`, what the plug-in's side gives a connection runs in place when
+  // the giving thread has it (see NetworkTurn); it must outlive every
+  // connection.
+  Server(Backend& backend, uint16_t port, const ConnectionLimits& limits = ConnectionLimits(),
+         NetworkTurn* turn = nullptr);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -34,6 +41,9 @@ class Server {
   void TakeConnection(uintptr_t socket, bool v6);
   // Serves until Stop, on the calling thread (the network thread).
   void Run();
+  // The io_context that serves the sockets, for a thread that runs it
+  // itself (one handler at a time, between other work) instead of Run.
+  boost::asio::io_context& Io();
   // From any thread: Run returns soon after.
   void Stop();
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/Instances.h"
+#include "bridge/NetworkKeeper.h"
 #include "bridge/PageInstance.h"
 #include "bridge/PluginProcess.h"
 #include "bridge/Protocol.h"
@@ -293,8 +294,9 @@ bool Eventually(Holds&& holds) {
 }
 
 // Pages of an origin the policy asks about, their requests posted as the
-// network does, while the test's thread runs the window thread's loop.
-class OpenQuestions : public BridgeInstances {
+// network does, while the test's thread runs the window thread's loop: the
+// message loop, or the loop that serves the network too (the bridge's).
+class OpenQuestions : public BridgeInstances, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     BridgeInstances::SetUp();
@@ -307,7 +309,13 @@ class OpenQuestions : public BridgeInstances {
       drive();
       thread_.Quit(0);
     });
-    thread_.RunMessageLoop();
+    if (GetParam()) {
+      boost::asio::io_context io{1};
+      NetworkKeeper keeper;
+      thread_.RunWithNetwork(keeper, io);
+    } else {
+      thread_.RunMessageLoop();
+    }
     driver.join();
   }
   // The int value of the answer to `id` (the loop is over: read here).
@@ -323,7 +331,7 @@ class OpenQuestions : public BridgeInstances {
   testing_util::ScratchRegistry registry_;
 };
 
-TEST_F(OpenQuestions, AQuestionLeftOpenStopsNoOtherPageAndGoesWithItsPage) {
+TEST_P(OpenQuestions, AQuestionLeftOpenStopsNoOtherPageAndGoesWithItsPage) {
   {
     Instances instances(process_, thread_, log_, 8);
     auto asking = std::make_shared<RecordingOutbox>();
@@ -360,7 +368,7 @@ TEST_F(OpenQuestions, AQuestionLeftOpenStopsNoOtherPageAndGoesWithItsPage) {
   ExpectNothingLeft();
 }
 
-TEST_F(OpenQuestions, PagesOfOneOriginShareItsOneQuestion) {
+TEST_P(OpenQuestions, PagesOfOneOriginShareItsOneQuestion) {
   {
     Instances instances(process_, thread_, log_, 8);
     auto first = std::make_shared<RecordingOutbox>();
@@ -387,6 +395,11 @@ TEST_F(OpenQuestions, PagesOfOneOriginShareItsOneQuestion) {
   }
   ExpectNothingLeft();
 }
+
+INSTANTIATE_TEST_SUITE_P(Loops, OpenQuestions, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ServingTheNetwork" : "MessagesOnly";
+                         });
 
 }  // namespace
 }  // namespace bridge
