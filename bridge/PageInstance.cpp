@@ -214,9 +214,15 @@ CallOutcome PageInstance::Run(const Request& request) {
   if (!ok) {
     outcome.answer = FormatException(request.id, refusal);
   } else {
-    // An assignment's value is the value assigned, as in a script.
-    outcome.answer = FormatResult(
-        request.id, request.kind == RequestKind::Set ? request.value : FromVariant(result.get()));
+    // An assignment's value is the value assigned, as in a script. A text
+    // (up to 20 MiB) is formatted from the plug-in's own, not copied first.
+    const NPVariant& value = result.get();
+    if (request.kind != RequestKind::Set && value.type == NPVariantType_String) {
+      outcome.answer = FormatTextResult(
+          request.id, std::string_view(value.value.stringValue.UTF8Characters, value.value.stringValue.UTF8Length));
+    } else {
+      outcome.answer = FormatResult(request.id, request.kind == RequestKind::Set ? request.value : FromVariant(value));
+    }
   }
   return outcome;
 }

@@ -22,7 +22,7 @@ std::string Dump(const json& message) {
 // True when `text` goes into a JSON string as it is: printable ASCII, no
 // quote, no backslash. Checked a block at a time without a branch per
 // byte, so that the compiler can do a block in a few vector steps.
-bool NeedsNoEscaping(const std::string& text) {
+bool NeedsNoEscaping(std::string_view text) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
   constexpr size_t kBlock = 4096;
@@ -412,21 +412,31 @@ std::string FormatHello(const HelloAnswer& hello) {
                {"lastEnd", hello.lastEnd.empty() ? nlohmann::json(nullptr) : nlohmann::json(hello.lastEnd)}});
 }
 
+// A long text (a 20 MiB Base64 image) goes straight into the message when
+// it needs no escaping, rather than copied into a JSON tree and written out
+// by the serializer a byte at a time, which was most of the bridge's own
+// time for such an answer. The same bytes as the serializer's.
+bool PlainTextResult(uint32_t id, std::string_view text, std::string* message) {
+  if (!NeedsNoEscaping(text)) return false;
+  static const char kHead[] = "{\"type\":\"result\",\"id\":";
+  static const char kValue[] = ",\"value\":{\"type\":\"string\",\"value\":\"";
+  const std::string number = std::to_string(id);
+  message->clear();
+  message->reserve(sizeof(kHead) + number.size() + sizeof(kValue) + text.size() + 3);
+  message->append(kHead).append(number).append(kValue).append(text).append("\"}}");
+  return true;
+}
+
 std::string FormatResult(uint32_t id, const Value& value) {
-  // A long text (a 20 MiB Base64 image) goes straight into the message
-  // when it needs no escaping, rather than copied into a JSON tree and
-  // written out by the serializer a byte at a time, which was most of the
-  // bridge's own time for such an answer. The same bytes as the serializer's.
-  if (value.kind == ValueKind::String && NeedsNoEscaping(value.text)) {
-    static const char kHead[] = "{\"type\":\"result\",\"id\":";
-    static const char kValue[] = ",\"value\":{\"type\":\"string\",\"value\":\"";
-    const std::string number = std::to_string(id);
-    std::string message;
-    message.reserve(sizeof(kHead) + number.size() + sizeof(kValue) + value.text.size() + 3);
-    message.append(kHead).append(number).append(kValue).append(value.text).append("\"}}");
-    return message;
-  }
+  std::string message;
+  if (value.kind == ValueKind::String && PlainTextResult(id, value.text, &message)) return message;
   return Dump({{"type", "result"}, {"id", id}, {"value", ValueJson(value)}});
+}
+
+std::string FormatTextResult(uint32_t id, std::string_view text) {
+  std::string message;
+  if (PlainTextResult(id, text, &message)) return message;
+  return FormatResult(id, Value::String(std::string(text)));
 }
 
 std::string FormatException(uint32_t id, const std::string& message) {

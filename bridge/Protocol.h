@@ -112,6 +112,8 @@ struct PageEvent {
 
 std::string FormatHello(const HelloAnswer& hello);
 std::string FormatResult(uint32_t id, const Value& value);
+// The same for a text result, read where it lies (the plug-in's answer).
+std::string FormatTextResult(uint32_t id, std::string_view text);
 // The script error that the call would raise in a page.
 std::string FormatException(uint32_t id, const std::string& message);
 std::string FormatEvent(const PageEvent& event);

@@ -112,9 +112,9 @@ TEST(ProtocolFormat, ValuesGoOutTypedAndAsValidJson) {
                                std::string("\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E"), base64 + "\xB2"}) {
     const nlohmann::ordered_json expected = {
         {"type", "result"}, {"id", 4000000000u}, {"value", {{"type", "string"}, {"value", t}}}};
-    EXPECT_EQ(FormatResult(4000000000u, Value::String(t)),
-              expected.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
-        << t.substr(0, 40);
+    const std::string serialized = expected.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    EXPECT_EQ(FormatResult(4000000000u, Value::String(t)), serialized) << t.substr(0, 40);
+    EXPECT_EQ(FormatTextResult(4000000000u, t), serialized) << t.substr(0, 40);
   }
   PageEvent event{"CatchButtonMessage", {Value::Int32(3)}};
   const json sync = json::parse(FormatSyncAnswer({event}, FormatResult(2, Value::Int32(0))));
