@@ -66,25 +66,19 @@ bool NetworkKeeper::TakeLookDue() {
   return true;
 }
 
-bool NetworkKeeper::TakeTickDue() {
+void NetworkKeeper::HoldNetwork(bool hold) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (!tickDue_ && (nextTick_ == 0 || GetTickCount64() < nextTick_)) return false;
-  tickDue_ = false;
-  nextTick_ = 0;  // the tick sets the next
-  return true;
+  holdNetwork_ = hold;
 }
 
-void NetworkKeeper::SetNextTick(uint64_t dueAt) {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
-  nextTick_ = dueAt;
-  tickDue_ = false;
+bool NetworkKeeper::HeldHere() const {
+  const DWORD self = GetCurrentThreadId();
+  return (turn_ == Turn::Server && self == serverThread_) || (turn_ == Turn::Keeper && self == keeperThread_);
 }
 
 bool NetworkKeeper::RunIfHeld(const std::function<void()>& work) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  const DWORD self = GetCurrentThreadId();
-  const bool held = (turn_ == Turn::Server && self == serverThread_) || (turn_ == Turn::Keeper && self == keeperThread_);
-  if (!held) return false;
+  if (!HeldHere()) return false;
   work();
   return true;
 }
@@ -98,7 +92,8 @@ void NetworkKeeper::RunAfterWork() {
   std::vector<std::function<void()>> actions;
   {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (afterWork_.empty()) return;
+    // Only the thread with the turn: the other one's next look is its own.
+    if (afterWork_.empty() || !HeldHere()) return;
     actions.swap(afterWork_);
   }
   for (auto& action : actions) action();
@@ -106,7 +101,7 @@ void NetworkKeeper::RunAfterWork() {
 
 void NetworkKeeper::StandIn(std::unique_lock<std::recursive_mutex>& lock) {
   turn_ = Turn::Keeper;
-  while (!wantBack_ && !stopping_) {
+  while (!stopping_ && (!wantBack_ || holdNetwork_)) {
     lock.unlock();
     // What waited for the work that now takes long, and what the
     // handlers run here ask for after theirs: at once.
@@ -127,19 +122,18 @@ void NetworkKeeper::Keep() {
   keeperThread_ = GetCurrentThreadId();
   while (!stopping_) {
     const uint64_t now = GetTickCount64();
-    if (workDepth_ > 0 && now - workSince_ >= kStandInAfterMs) {
+    if ((workDepth_ > 0 && now - workSince_ >= kStandInAfterMs) || (holdNetwork_ && !waiting_)) {
       StandIn(lock);
       continue;
     }
-    bool wake = false;
-    if (waiting_ && !lookDue_ && now - lastLook_ >= kLookEveryMs) wake = lookDue_ = true;
-    if (nextTick_ != 0 && now >= nextTick_ && !tickDue_) wake = tickDue_ = true;
-    if (wake && waiting_) Wake();
-    // Until the next thing to do: a look, a tick, or standing in.
+    if (waiting_ && !lookDue_ && now - lastLook_ >= kLookEveryMs) {
+      lookDue_ = true;
+      Wake();
+    }
+    // Until the next thing to do: a look, or standing in.
     uint64_t until = lastLook_ + kLookEveryMs;
-    if (nextTick_ != 0 && !tickDue_) until = std::min(until, nextTick_);
     if (workDepth_ > 0) until = std::min(until, workSince_ + kStandInAfterMs);
-    const uint64_t wait = until > now ? std::min<uint64_t>(until - now, kLookEveryMs) : 1;
+    const uint64_t wait = holdNetwork_ ? 1 : until > now ? std::min<uint64_t>(until - now, kLookEveryMs) : 1;
     lock.unlock();
     Sleep(static_cast<DWORD>(wait));
     lock.lock();

@@ -4,11 +4,12 @@
 // as much as the call. That thread waits on the network alone, never on
 // its window messages too (a look at the message queue is such a trip as
 // well); a keeper thread of its own wakes it to look at them every
-// kLookEveryMs and when the video's next frame is due. Work of the plug-in
-// that runs longer than kStandInAfterMs (a card read, an open question, a
-// hang) does not stop the network: the keeper serves it meanwhile and gives
-// it back when the work is over. Exactly one thread serves the network at
-// a time.
+// kLookEveryMs. Work of the plug-in that runs longer than kStandInAfterMs
+// (a card read, an open question, a hang) does not stop the network: the
+// keeper serves it meanwhile and gives it back when the work is over. While
+// the live video runs, the keeper holds the network throughout: the
+// plug-in's thread is busy with the picture then, and frames must not wait
+// for it. Exactly one thread serves the network at a time.
 #pragma once
 
 #include <windows.h>
@@ -47,22 +48,25 @@ class NetworkKeeper : public net::NetworkTurn {
   // On the serving thread, around the plug-in's work (nesting allowed).
   void BeginWork();
   void EndWork();
-  // On the serving thread: whether its messages are to be looked at now,
-  // and whether the ticker's time came (each true once per wake).
+  // On the serving thread: whether its messages are to be looked at now
+  // (true once per wake).
   bool TakeLookDue();
-  bool TakeTickDue();
-  // The ticker's next time, GetTickCount64-based; 0 for none. Any thread.
-  void SetNextTick(uint64_t dueAt);
+  // On the serving thread: the keeper holds the network from now on, even
+  // while no work runs (the thread waits for its messages meanwhile), or
+  // gives it back at the next RunOne.
+  void HoldNetwork(bool hold);
   // Any thread: RunOne returns soon.
   void Wake();
 
   bool RunIfHeld(const std::function<void()>& work) override;
   void AfterWork(std::function<void()> action) override;
-  // On the serving thread, once the work its handlers gave is done.
+  // Once the work the handlers gave is done; on the thread with the turn
+  // (elsewhere nothing runs).
   void RunAfterWork();
 
  private:
   enum class Turn { Server, Keeper };
+  bool HeldHere() const;  // under mutex_
   void Keep();
   void StandIn(std::unique_lock<std::recursive_mutex>& lock);
 
@@ -78,9 +82,8 @@ class NetworkKeeper : public net::NetworkTurn {
   int workDepth_ = 0;
   uint64_t workSince_ = 0;
   uint64_t lastLook_ = 0;
-  uint64_t nextTick_ = 0;
   bool lookDue_ = false;
-  bool tickDue_ = false;
+  bool holdNetwork_ = false;
   std::vector<std::function<void()>> afterWork_;
   std::thread keeper_;
 };

@@ -71,14 +71,12 @@ bool WindowThread::Post(std::string key, std::function<void()> work) {
 void WindowThread::SetTicker(UINT milliseconds, std::function<void()> tick) {
   tick_ = std::move(tick);
   tickPeriodMs_ = milliseconds;
-  if (keeper_ != nullptr) keeper_->SetNextTick(milliseconds == 0 ? 0 : GetTickCount64() + milliseconds);
   if (window_ == nullptr) return;
   if (milliseconds == 0) KillTimer(window_, kTickTimer);
   else SetTimer(window_, kTickTimer, milliseconds, nullptr);
 }
 
 void WindowThread::RearmTicker(UINT milliseconds) {
-  if (keeper_ != nullptr && tick_) keeper_->SetNextTick(GetTickCount64() + milliseconds);
   if (window_ != nullptr && tick_) SetTimer(window_, kTickTimer, milliseconds, nullptr);
 }
 
@@ -110,16 +108,27 @@ int WindowThread::RunWithNetwork(NetworkKeeper& keeper, boost::asio::io_context&
   // Sockets come and go: the network never runs out of work meanwhile.
   auto busy = boost::asio::make_work_guard(io);
   keeper.Start(io);
-  if (tick_ && tickPeriodMs_ != 0) keeper.SetNextTick(GetTickCount64() + tickPeriodMs_);
   int code = 0;
   for (;;) {
-    bool wait = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (quit_) {
         code = quitCode_;
         break;
       }
+    }
+    if (tick_ && tickPeriodMs_ != 0) {
+      // The video runs: the keeper holds the network, this thread waits for
+      // its messages (the ticks among them) and the work posted to it.
+      keeper.HoldNetwork(true);
+      if (!WaitForMessage(&code)) break;
+      RunPosted();
+      continue;
+    }
+    keeper.HoldNetwork(false);
+    bool wait = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
       wait = serving_ = !AnyRunnable();
     }
     if (wait) {
@@ -129,10 +138,7 @@ int WindowThread::RunWithNetwork(NetworkKeeper& keeper, boost::asio::io_context&
     }
     RunPosted();
     keeper.RunAfterWork();
-    const bool tick = keeper.TakeTickDue();
-    // Before a frame is read, the window's painting is done.
-    if ((tick || keeper.TakeLookDue()) && !LookAtMessages(&code)) break;
-    if (tick) RunTick();
+    if (keeper.TakeLookDue() && !LookAtMessages(&code)) break;
   }
   keeper.Stop();
   std::lock_guard<std::mutex> lock(mutex_);
@@ -155,16 +161,18 @@ bool WindowThread::LookAtMessages(int* code) {
   return true;
 }
 
-void WindowThread::RunTick() {
-  if (!tick_) return;
-  // The next tick, unless the tick says otherwise (RearmTicker).
-  if (tickPeriodMs_ != 0) keeper_->SetNextTick(GetTickCount64() + tickPeriodMs_);
-  BeginWork();
-  {
-    CallWatch::Scope timed(watch_, WatchedWork{"reading a frame of the video", watchLimitMs_, 0});
-    tick_();
+bool WindowThread::WaitForMessage(int* code) {
+  MSG message;
+  const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+  if (got <= 0) {
+    *code = got == 0 ? static_cast<int>(message.wParam) : 0;
+    return false;
   }
+  BeginWork();
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
   EndWork();
+  return true;
 }
 
 void WindowThread::BeginWork() {

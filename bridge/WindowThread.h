@@ -69,7 +69,8 @@ class WindowThread {
   void RunPosted();
   // Dispatches the messages waiting; false with `code` at WM_QUIT.
   bool LookAtMessages(int* code);
-  void RunTick();
+  // Waits for one message and dispatches it; false with `code` at WM_QUIT.
+  bool WaitForMessage(int* code);
   // Around the plug-in's work and messages (the keeper stands in for long ones).
   void BeginWork();
   void EndWork();

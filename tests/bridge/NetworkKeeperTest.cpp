@@ -3,8 +3,9 @@
 // the handler left for after its work (a socket's next read) runs then;
 // work that
 // runs long does not stop the network (the keeper serves it meanwhile and
-// gives it back); window messages, the ticker and Quit are seen although
-// the thread waits on the network alone.
+// gives it back), nor does the live video (the keeper holds it while the
+// ticker runs); window messages and Quit are seen although the thread waits
+// on the network alone.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -110,11 +111,16 @@ TEST_F(ServingThread, LongWorkLeavesTheNetworkToTheKeeperAndTakesItBack) {
       if (!workOver) servedMeanwhile = true;
     });
     ASSERT_TRUE(WaitFor(workOver));
-    boost::asio::post(io_, [&] {
-      afterThread = GetCurrentThreadId();
-      after = true;
-    });
-    ASSERT_TRUE(WaitFor(after));
+    // The keeper may still run what comes at once; soon the thread takes
+    // the network back.
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && afterThread != self_; Sleep(5)) {
+      after = false;
+      boost::asio::post(io_, [&] {
+        afterThread = GetCurrentThreadId();
+        after = true;
+      });
+      ASSERT_TRUE(WaitFor(after));
+    }
     thread_.Quit(0);
   });
   EXPECT_TRUE(servedMeanwhile) << "the network waited for the work";
@@ -133,7 +139,7 @@ LRESULT CALLBACK CountingProcedure(HWND window, UINT message, WPARAM wParam, LPA
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-TEST_F(ServingThread, MessagesAndTicksAreSeenWhileTheThreadWaitsOnTheNetwork) {
+TEST_F(ServingThread, MessagesAreSeenWhileTheThreadWaitsOnTheNetwork) {
   WNDCLASSEXW wc = {};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = CountingProcedure;
@@ -145,22 +151,51 @@ TEST_F(ServingThread, MessagesAndTicksAreSeenWhileTheThreadWaitsOnTheNetwork) {
   ASSERT_NE(nullptr, window);
   std::atomic<int> messages{0};
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&messages));
-  std::atomic<int> ticks{0};
-  thread_.SetTicker(20, [&ticks] { ++ticks; });
-  std::atomic<bool> seen{false};
   const int code = Serve([&] {
     // The plug-in's SDK posts to its window from a thread of its own.
     for (int i = 0; i < 3; ++i) PostMessageW(window, WM_APP + 9, 0, 0);
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && (messages < 3 || ticks < 5); Sleep(5)) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && messages < 3; Sleep(5)) {
     }
-    seen = true;
     thread_.Quit(3);
   });
   EXPECT_EQ(3, code);
-  EXPECT_TRUE(seen);
   EXPECT_EQ(3, messages.load());
-  EXPECT_GE(ticks.load(), 5);
   DestroyWindow(window);
+}
+
+TEST_F(ServingThread, WhileTheVideoRunsTheKeeperHoldsTheNetworkAndGivesItBackAfter) {
+  std::atomic<int> ticks{0};
+  std::atomic<bool> during{false}, stopped{false}, after{false};
+  DWORD duringThread = 0, stopThread = 0, afterThread = 0;
+  thread_.SetTicker(20, [&ticks] { ++ticks; });
+  Serve([&] {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && ticks < 3; Sleep(5)) {
+    }
+    boost::asio::post(io_, [&] {
+      duringThread = GetCurrentThreadId();
+      during = true;
+    });
+    ASSERT_TRUE(WaitFor(during));
+    thread_.Post([&] {  // the last page stops watching
+      stopThread = GetCurrentThreadId();
+      thread_.SetTicker(0, nullptr);
+      stopped = true;
+    });
+    ASSERT_TRUE(WaitFor(stopped));
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && afterThread != self_; Sleep(5)) {
+      after = false;
+      boost::asio::post(io_, [&] {
+        afterThread = GetCurrentThreadId();
+        after = true;
+      });
+      ASSERT_TRUE(WaitFor(after));
+    }
+    thread_.Quit(0);
+  });
+  EXPECT_GE(ticks.load(), 3);
+  EXPECT_NE(self_, duringThread) << "the network waited for the video's thread";
+  EXPECT_EQ(self_, stopThread);
+  EXPECT_EQ(self_, afterThread) << "the network did not come back once the video stopped";
 }
 
 }  // namespace
