@@ -34,6 +34,21 @@ class ServingThread : public ::testing::Test {
     return code;
   }
 
+  // The thread that runs a handler posted now, posted again until it is
+  // the serving one (up to 10 s): the network comes back to it.
+  DWORD ThreadOnceBack() {
+    DWORD ran = 0;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && ran != self_; Sleep(5)) {
+      std::atomic<bool> done{false};
+      boost::asio::post(io_, [&] {
+        ran = GetCurrentThreadId();
+        done = true;
+      });
+      for (DWORD wait = GetTickCount(); !done && GetTickCount() - wait < 10000;) Sleep(2);
+    }
+    return ran;
+  }
+
   boost::asio::io_context io_{1};
   WindowThread thread_;
   NetworkKeeper keeper_;
@@ -89,7 +104,6 @@ TEST_F(ServingThread, LongWorkLeavesTheNetworkToTheKeeperAndTakesItBack) {
   std::atomic<bool> readMeanwhile{false};
   DWORD meanwhileThread = 0, afterThread = 0;
   bool keeperAnswersInPlace = false, workAnswersInPlace = true;
-  std::atomic<bool> after{false};
   Serve([&] {
     boost::asio::post(io_, [&] {
       thread_.Post("slow", [&] {
@@ -113,14 +127,7 @@ TEST_F(ServingThread, LongWorkLeavesTheNetworkToTheKeeperAndTakesItBack) {
     ASSERT_TRUE(WaitFor(workOver));
     // The keeper may still run what comes at once; soon the thread takes
     // the network back.
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && afterThread != self_; Sleep(5)) {
-      after = false;
-      boost::asio::post(io_, [&] {
-        afterThread = GetCurrentThreadId();
-        after = true;
-      });
-      ASSERT_TRUE(WaitFor(after));
-    }
+    afterThread = ThreadOnceBack();
     thread_.Quit(0);
   });
   EXPECT_TRUE(servedMeanwhile) << "the network waited for the work";
@@ -165,7 +172,7 @@ TEST_F(ServingThread, MessagesAreSeenWhileTheThreadWaitsOnTheNetwork) {
 
 TEST_F(ServingThread, WhileTheVideoRunsTheKeeperHoldsTheNetworkAndGivesItBackAfter) {
   std::atomic<int> ticks{0};
-  std::atomic<bool> during{false}, stopped{false}, after{false};
+  std::atomic<bool> during{false}, stopped{false};
   DWORD duringThread = 0, stopThread = 0, afterThread = 0;
   thread_.SetTicker(20, [&ticks] { ++ticks; });
   Serve([&] {
@@ -182,14 +189,7 @@ TEST_F(ServingThread, WhileTheVideoRunsTheKeeperHoldsTheNetworkAndGivesItBackAft
       stopped = true;
     });
     ASSERT_TRUE(WaitFor(stopped));
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && afterThread != self_; Sleep(5)) {
-      after = false;
-      boost::asio::post(io_, [&] {
-        afterThread = GetCurrentThreadId();
-        after = true;
-      });
-      ASSERT_TRUE(WaitFor(after));
-    }
+    afterThread = ThreadOnceBack();
     thread_.Quit(0);
   });
   EXPECT_GE(ticks.load(), 3);
