@@ -50,6 +50,7 @@ void NetworkKeeper::RunOne() {
 void NetworkKeeper::BeginWork() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (workDepth_++ == 0) workSince_ = GetTickCount64();
+  lookEvery_ = kLookEveryMs;  // a page is busy: its device's messages soon
 }
 
 void NetworkKeeper::EndWork() {
@@ -60,10 +61,15 @@ void NetworkKeeper::EndWork() {
 bool NetworkKeeper::TakeLookDue() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   const uint64_t now = GetTickCount64();
-  if (!lookDue_ && now - lastLook_ < kLookEveryMs) return false;
+  if (!lookDue_ && now - lastLook_ < lookEvery_) return false;
   lookDue_ = false;
   lastLook_ = now;
   return true;
+}
+
+void NetworkKeeper::NoteLook(bool foundMessages) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  lookEvery_ = foundMessages ? kLookEveryMs : std::min(lookEvery_ * 2, kQuietLookEveryMs);
 }
 
 void NetworkKeeper::HoldNetwork(bool hold) {
@@ -126,14 +132,14 @@ void NetworkKeeper::Keep() {
       StandIn(lock);
       continue;
     }
-    if (waiting_ && !lookDue_ && now - lastLook_ >= kLookEveryMs) {
+    if (waiting_ && !lookDue_ && now - lastLook_ >= lookEvery_) {
       lookDue_ = true;
       Wake();
     }
     // Until the next thing to do: a look, or standing in.
-    uint64_t until = lastLook_ + kLookEveryMs;
+    uint64_t until = lastLook_ + lookEvery_;
     if (workDepth_ > 0) until = std::min(until, workSince_ + kStandInAfterMs);
-    const uint64_t wait = holdNetwork_ ? 1 : until > now ? std::min<uint64_t>(until - now, kLookEveryMs) : 1;
+    const uint64_t wait = holdNetwork_ ? 1 : until > now ? std::min<uint64_t>(until - now, lookEvery_) : 1;
     lock.unlock();
     Sleep(static_cast<DWORD>(wait));
     lock.lock();

@@ -4,7 +4,8 @@
 // as much as the call. That thread waits on the network alone, never on
 // its window messages too (a look at the message queue is such a trip as
 // well); a keeper thread of its own wakes it to look at them every
-// kLookEveryMs. Work of the plug-in that runs longer than kStandInAfterMs
+// kLookEveryMs, and less often, down to every kQuietLookEveryMs, while
+// looks find nothing (a bridge that no page uses costs next to no CPU). Work of the plug-in that runs longer than kStandInAfterMs
 // (a card read, an open question, a hang) does not stop the network: the
 // keeper serves it meanwhile and gives it back when the work is over. While
 // the live video runs, the keeper holds the network throughout: the
@@ -29,6 +30,7 @@ namespace bridge {
 class NetworkKeeper : public net::NetworkTurn {
  public:
   static constexpr uint64_t kLookEveryMs = 10;
+  static constexpr uint64_t kQuietLookEveryMs = 100;
   static constexpr uint64_t kStandInAfterMs = 10;
 
   NetworkKeeper() = default;
@@ -51,6 +53,8 @@ class NetworkKeeper : public net::NetworkTurn {
   // On the serving thread: whether its messages are to be looked at now
   // (true once per wake).
   bool TakeLookDue();
+  // What the look found: any message brings the looks back to kLookEveryMs.
+  void NoteLook(bool foundMessages);
   // On the serving thread: the keeper holds the network from now on, even
   // while no work runs (the thread waits for its messages meanwhile), or
   // gives it back at the next RunOne.
@@ -82,6 +86,7 @@ class NetworkKeeper : public net::NetworkTurn {
   int workDepth_ = 0;
   uint64_t workSince_ = 0;
   uint64_t lastLook_ = 0;
+  uint64_t lookEvery_ = kLookEveryMs;
   bool lookDue_ = false;
   bool holdNetwork_ = false;
   std::vector<std::function<void()>> afterWork_;

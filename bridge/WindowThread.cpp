@@ -148,16 +148,19 @@ int WindowThread::RunWithNetwork(NetworkKeeper& keeper, boost::asio::io_context&
 
 bool WindowThread::LookAtMessages(int* code) {
   MSG message;
+  bool found = false;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
       *code = static_cast<int>(message.wParam);
       return false;
     }
+    found = true;
     BeginWork();
     TranslateMessage(&message);
     DispatchMessageW(&message);
     EndWork();
   }
+  keeper_->NoteLook(found);
   return true;
 }
 
