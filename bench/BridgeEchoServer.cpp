@@ -35,7 +35,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <chrono>
 #include <thread>
 #include <atomic>
 

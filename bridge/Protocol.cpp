@@ -319,6 +319,25 @@ bool ParseJson(std::string_view text, json* message, ProtocolError* error) {
   return true;
 }
 
+// A long text (a 20 MiB Base64 image) goes straight into the message when
+// it needs no escaping, rather than copied into a JSON tree and written out
+// by the serializer a byte at a time, which was most of the bridge's own
+// time for such an answer. The same bytes as the serializer's.
+bool PlainTextResult(uint32_t id, std::string_view text, std::string* message) {
+  if (!NeedsNoEscaping(text)) return false;
+  static const char kHead[] = "{\"type\":\"result\",\"id\":";
+  static const char kValue[] = ",\"value\":{\"type\":\"string\",\"value\":\"";
+  const std::string number = std::to_string(id);
+  message->clear();
+  message->reserve(sizeof(kHead) + number.size() + sizeof(kValue) + text.size() + 3);
+  message->append(kHead).append(number).append(kValue).append(text).append("\"}}");
+  return true;
+}
+
+std::string SerializedResult(uint32_t id, const Value& value) {
+  return Dump({{"type", "result"}, {"id", id}, {"value", ValueJson(value)}});
+}
+
 }  // namespace
 
 std::string Shortened(std::string_view text, size_t most) {
@@ -412,31 +431,14 @@ std::string FormatHello(const HelloAnswer& hello) {
                {"lastEnd", hello.lastEnd.empty() ? nlohmann::json(nullptr) : nlohmann::json(hello.lastEnd)}});
 }
 
-// A long text (a 20 MiB Base64 image) goes straight into the message when
-// it needs no escaping, rather than copied into a JSON tree and written out
-// by the serializer a byte at a time, which was most of the bridge's own
-// time for such an answer. The same bytes as the serializer's.
-bool PlainTextResult(uint32_t id, std::string_view text, std::string* message) {
-  if (!NeedsNoEscaping(text)) return false;
-  static const char kHead[] = "{\"type\":\"result\",\"id\":";
-  static const char kValue[] = ",\"value\":{\"type\":\"string\",\"value\":\"";
-  const std::string number = std::to_string(id);
-  message->clear();
-  message->reserve(sizeof(kHead) + number.size() + sizeof(kValue) + text.size() + 3);
-  message->append(kHead).append(number).append(kValue).append(text).append("\"}}");
-  return true;
-}
-
-std::string FormatResult(uint32_t id, const Value& value) {
-  std::string message;
-  if (value.kind == ValueKind::String && PlainTextResult(id, value.text, &message)) return message;
-  return Dump({{"type", "result"}, {"id", id}, {"value", ValueJson(value)}});
-}
-
 std::string FormatTextResult(uint32_t id, std::string_view text) {
   std::string message;
   if (PlainTextResult(id, text, &message)) return message;
-  return FormatResult(id, Value::String(std::string(text)));
+  return SerializedResult(id, Value::String(std::string(text)));
+}
+
+std::string FormatResult(uint32_t id, const Value& value) {
+  return value.kind == ValueKind::String ? FormatTextResult(id, value.text) : SerializedResult(id, value);
 }
 
 std::string FormatException(uint32_t id, const std::string& message) {

@@ -69,8 +69,8 @@ bool WindowThread::Post(std::string key, std::function<void()> work) {
 }
 
 void WindowThread::SetTicker(UINT milliseconds, std::function<void()> tick) {
-  tick_ = std::move(tick);
-  tickPeriodMs_ = milliseconds;
+  // No ticker without a period: the network loop takes a ticker for video.
+  tick_ = milliseconds == 0 ? nullptr : std::move(tick);
   if (window_ == nullptr) return;
   if (milliseconds == 0) KillTimer(window_, kTickTimer);
   else SetTimer(window_, kTickTimer, milliseconds, nullptr);
@@ -117,7 +117,7 @@ int WindowThread::RunWithNetwork(NetworkKeeper& keeper, boost::asio::io_context&
         break;
       }
     }
-    if (tick_ && tickPeriodMs_ != 0) {
+    if (tick_) {
       // The video runs: the keeper holds the network, this thread waits for
       // its messages (the ticks among them) and the work posted to it.
       keeper.HoldNetwork(true);
@@ -155,10 +155,7 @@ bool WindowThread::LookAtMessages(int* code) {
       return false;
     }
     found = true;
-    BeginWork();
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-    EndWork();
+    Dispatch(message);
   }
   keeper_->NoteLook(found);
   return true;
@@ -171,11 +168,15 @@ bool WindowThread::WaitForMessage(int* code) {
     *code = got == 0 ? static_cast<int>(message.wParam) : 0;
     return false;
   }
+  Dispatch(message);
+  return true;
+}
+
+void WindowThread::Dispatch(const MSG& message) {
   BeginWork();
   TranslateMessage(&message);
   DispatchMessageW(&message);
   EndWork();
-  return true;
 }
 
 void WindowThread::BeginWork() {
@@ -192,8 +193,10 @@ bool WindowThread::Running(const std::string& key) const {
   return std::find(runningKeys_.begin(), runningKeys_.end(), key) != runningKeys_.end();
 }
 
+bool WindowThread::Runnable(const Work& work) const { return work.key.empty() || !Running(work.key); }
+
 bool WindowThread::AnyRunnable() const {
-  return std::any_of(work_.begin(), work_.end(), [this](const Work& w) { return w.key.empty() || !Running(w.key); });
+  return std::any_of(work_.begin(), work_.end(), [this](const Work& w) { return Runnable(w); });
 }
 
 void WindowThread::RunPosted() {
@@ -208,8 +211,7 @@ void WindowThread::RunPosted() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       // The first work whose key is not running; the rest keep their order.
-      auto next = std::find_if(work_.begin(), work_.end(),
-                               [this](const Work& w) { return w.key.empty() || !Running(w.key); });
+      auto next = std::find_if(work_.begin(), work_.end(), [this](const Work& w) { return Runnable(w); });
       if (next == work_.end()) break;
       work = std::move(*next);
       work_.erase(next);

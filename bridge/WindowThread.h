@@ -65,12 +65,16 @@ class WindowThread {
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // On the window thread: whether work of `key` is running now.
   bool Running(const std::string& key) const;
+  struct Work;
+  // Work that may run now: no key, or a key whose work is not running.
+  bool Runnable(const Work& work) const;
   bool AnyRunnable() const;  // under mutex_
   void RunPosted();
   // Dispatches the messages waiting; false with `code` at WM_QUIT.
   bool LookAtMessages(int* code);
   // Waits for one message and dispatches it; false with `code` at WM_QUIT.
   bool WaitForMessage(int* code);
+  void Dispatch(const MSG& message);  // as work
   // Around the plug-in's work and messages (the keeper stands in for long ones).
   void BeginWork();
   void EndWork();
@@ -86,7 +90,6 @@ class WindowThread {
   bool signalled_ = false;  // a wake-up message is on its way
   std::vector<std::string> runningKeys_;  // of the work running, outermost first
   std::function<void()> tick_;
-  UINT tickPeriodMs_ = 0;
   NetworkKeeper* keeper_ = nullptr;  // while RunWithNetwork runs
   bool serving_ = false;             // RunWithNetwork waits on the network
   int workDepth_ = 0;                // the window thread's own

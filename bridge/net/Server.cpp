@@ -96,15 +96,8 @@ struct Context {
 
 // Runs `work` on the network: in place when the calling thread has the
 // turn, posted to the io_context otherwise.
-template <typename Work>
-void HandToNetwork(NetworkTurn* turn, asio::io_context& io, Work work) {
-  if (turn != nullptr) {
-    std::function<void()> once = std::move(work);
-    if (turn->RunIfHeld(once)) return;
-    asio::post(io, std::move(once));
-    return;
-  }
-  asio::post(io, std::move(work));
+void HandToNetwork(NetworkTurn* turn, asio::io_context& io, std::function<void()> work) {
+  if (turn == nullptr || !turn->RunIfHeld(work)) asio::post(io, std::move(work));
 }
 
 std::string Header(const http::request_parser<http::string_body>& parser, http::field field) {
@@ -206,15 +199,15 @@ class SocketSession : public Outbox, public Closable, public std::enable_shared_
       closeAfterWrites_ = websocket::close_code::too_big;
     }
     if (ec) return Closed();
-    handedOver_ = false;
+    bool handedOver = false;
     if (!ws_.got_text()) {
       Refuse(nullptr, "bad-message", "binary messages are not taken: send JSON text");
     } else {
-      Take(beast::buffers_to_string(buffer_.data()));
+      handedOver = Take(beast::buffers_to_string(buffer_.data()));
     }
     // The next read waits until its answer is written, or its work seen to
     // take long (see NetworkTurn::AfterWork).
-    if (handedOver_ && turn_ != nullptr) {
+    if (handedOver && turn_ != nullptr) {
       turn_->AfterWork([self = shared_from_this()] { self->Read(); });
     } else {
       Read();
@@ -229,19 +222,32 @@ class SocketSession : public Outbox, public Closable, public std::enable_shared_
     Answer(FormatError(error));
   }
 
-  void Take(const std::string& text) {
+  // Whether the request went to the plug-in's side (its answer comes later).
+  bool Take(const std::string& text) {
     Request request;
     ProtocolError error;
-    if (!ParseRequest(text, &request, &error)) return Answer(FormatError(error));
+    if (!ParseRequest(text, &request, &error)) {
+      Answer(FormatError(error));
+      return false;
+    }
     // An acknowledgement has no answer: it gives the page credit for a frame.
-    if (request.kind == RequestKind::Drawn) return queue_.FrameDrawn();
-    if (request.kind == RequestKind::Hello) return Hello(request, &error);
-    if (instance_.empty()) return Refuse(&error, "no-hello", "the first message must be hello");
+    if (request.kind == RequestKind::Drawn) {
+      queue_.FrameDrawn();
+      return false;
+    }
+    if (request.kind == RequestKind::Hello) {
+      Hello(request, &error);
+      return false;
+    }
+    if (instance_.empty()) {
+      Refuse(&error, "no-hello", "the first message must be hello");
+      return false;
+    }
     if (request.kind == RequestKind::Watch) queue_.SetCredit(request.video ? request.credit : 0);
     queue_.RequestTaken();
-    if (!context_.backend.Run(instance_, std::move(request), shared_from_this()))
-      return Push(ErrorText("no-instance", "the bridge is shutting down"), true);
-    handedOver_ = true;
+    if (context_.backend.Run(instance_, std::move(request), shared_from_this())) return true;
+    Push(ErrorText("no-instance", "the bridge is shutting down"), true);
+    return false;
   }
 
   void Hello(const Request& request, ProtocolError* error) {
@@ -336,7 +342,6 @@ class SocketSession : public Outbox, public Closable, public std::enable_shared_
   beast::flat_buffer buffer_;
   std::string instance_;
   bool reading_ = false;
-  bool handedOver_ = false;  // the request read last went to the plug-in's side
   bool closing_ = false;
   std::atomic<bool> closed_{false};
   websocket::close_code closeAfterWrites_ = websocket::close_code::none;
