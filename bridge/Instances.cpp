@@ -280,8 +280,7 @@ std::string Instances::RunSync(const SyncCall& call, const std::string& origin) 
     refusal.code = "forbidden";
     refusal.message = "the instance belongs to another page";
   } else {
-    CallOutcome outcome = found->second.instance->Run(call.request);
-    return FormatSyncAnswer(outcome.events, outcome.answer);
+    return found->second.instance->RunSync(call.request);
   }
   return FormatSyncAnswer({}, FormatError(refusal));
 }
@@ -324,7 +323,14 @@ void Instances::SendFrames() {
     header.sequence = entry.frames + 1;
     std::vector<uint8_t> pixels = encoding_.SpareBuffer();
     const std::shared_ptr<net::Outbox> outbox = entry.outbox;
-    if (!host::CaptureWindowPixels(entry.instance->Window(), &header.width, &header.height, &pixels)) {
+    // Never larger than the camera's picture: a larger window shows it
+    // stretched, which carries nothing more.
+    const HWND window = entry.instance->Window();
+    RECT client = {};
+    GetClientRect(window, &client);
+    const PictureSize sent = FitWithin({client.right - client.left, client.bottom - client.top},
+                                       entry.instance->FrameMost());
+    if (!host::CaptureWindowPixels(window, sent.width, sent.height, &header.width, &header.height, &pixels)) {
       outbox->CancelFrame();
       continue;
     }

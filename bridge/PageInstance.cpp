@@ -102,6 +102,21 @@ class Arguments {
   std::vector<NPObject*> objects_;
 };
 
+// A text result (up to 20 MiB) is formatted from the plug-in's own bytes,
+// not copied first. An assignment's value is the value assigned, as in a
+// script.
+bool TextResult(const Request& request, const NPVariant& value, std::string_view* text) {
+  if (request.kind == RequestKind::Set || value.type != NPVariantType_String) return false;
+  *text = std::string_view(value.value.stringValue.UTF8Characters, value.value.stringValue.UTF8Length);
+  return true;
+}
+
+std::string FormatAnswer(const Request& request, const NPVariant& value) {
+  std::string_view text;
+  if (TextResult(request, value, &text)) return FormatTextResult(request.id, text);
+  return FormatResult(request.id, request.kind == RequestKind::Set ? request.value : FromVariant(value));
+}
+
 }  // namespace
 
 const std::vector<std::string>& PageEventFunctions() {
@@ -168,63 +183,71 @@ void PageInstance::OnPageCall(const std::string& function, const host::RecordedC
   else if (sink_) sink_(event);
 }
 
-CallOutcome PageInstance::Run(const Request& request) {
-  CallOutcome outcome;
+bool PageInstance::Call(const Request& request, NPVariant* result, std::vector<PageEvent>* events,
+                        std::string* refusal) {
   if (object_ == nullptr) {
-    outcome.answer = FormatException(request.id, "the plug-in instance is not there");
-    return outcome;
+    *refusal = "the plug-in instance is not there";
+    return false;
   }
   host::Browser& browser = process_.browser();
   NPP npp = instance_->npp();
-  host::OwnedVariant result(browser);
   bool ok = false;
-  std::string refusal;
   running_ = true;
   runEvents_.clear();
   switch (request.kind) {
     case RequestKind::Call: {
       Arguments args(browser, npp, request.args);
-      ok = browser.ScriptCall(npp, object_, request.member, args.get(), &result);
-      refusal = "plugin." + Shortened(request.member) + "() failed: the plug-in has no such method or " +
-                "refused the call";
+      ok = browser.ScriptCall(npp, object_, request.member, args.get(), result);
+      *refusal = "plugin." + Shortened(request.member) + "() failed: the plug-in has no such method or " +
+                 "refused the call";
       break;
     }
     case RequestKind::CallDefault: {
       Arguments args(browser, npp, request.args);
-      ok = browser.ScriptCallDefault(npp, object_, args.get(), &result);
-      refusal = "calling the plug-in object failed";
+      ok = browser.ScriptCallDefault(npp, object_, args.get(), result);
+      *refusal = "calling the plug-in object failed";
       break;
     }
     case RequestKind::Get:
-      ok = browser.ScriptGet(npp, object_, request.member, &result);
-      refusal = "reading plugin." + Shortened(request.member) + " failed";
+      ok = browser.ScriptGet(npp, object_, request.member, result);
+      *refusal = "reading plugin." + Shortened(request.member) + " failed";
       break;
     case RequestKind::Set: {
       Arguments value(browser, npp, {request.value});
       ok = browser.ScriptSet(npp, object_, request.member, value.get()[0]);
-      refusal = "setting plugin." + Shortened(request.member) + " failed: the plug-in refused it";
+      *refusal = "setting plugin." + Shortened(request.member) + " failed: the plug-in refused it";
       break;
     }
     default:
-      refusal = "not a call";
+      *refusal = "not a call";
       break;
   }
   running_ = false;
-  outcome.events.swap(runEvents_);
-  if (!ok) {
-    outcome.answer = FormatException(request.id, refusal);
-  } else {
-    // An assignment's value is the value assigned, as in a script. A text
-    // (up to 20 MiB) is formatted from the plug-in's own, not copied first.
-    const NPVariant& value = result.get();
-    if (request.kind != RequestKind::Set && value.type == NPVariantType_String) {
-      outcome.answer = FormatTextResult(
-          request.id, std::string_view(value.value.stringValue.UTF8Characters, value.value.stringValue.UTF8Length));
-    } else {
-      outcome.answer = FormatResult(request.id, request.kind == RequestKind::Set ? request.value : FromVariant(value));
-    }
-  }
+  events->swap(runEvents_);
+  if (ok && request.kind == RequestKind::Call &&
+      (request.member == "SetResolution" || request.member == "GetResolution"))
+    picture_.Observe(request.member, request.args, FromVariant(*result));
+  return ok;
+}
+
+CallOutcome PageInstance::Run(const Request& request) {
+  CallOutcome outcome;
+  host::OwnedVariant result(process_.browser());
+  std::string refusal;
+  if (!Call(request, &result, &outcome.events, &refusal)) outcome.answer = FormatException(request.id, refusal);
+  else outcome.answer = FormatAnswer(request, result.get());
   return outcome;
+}
+
+std::string PageInstance::RunSync(const Request& request) {
+  std::vector<PageEvent> events;
+  host::OwnedVariant result(process_.browser());
+  std::string refusal;
+  if (!Call(request, &result, &events, &refusal))
+    return FormatSyncAnswer(events, FormatException(request.id, refusal));
+  std::string_view text;
+  if (TextResult(request, result.get(), &text)) return FormatSyncTextAnswer(events, request.id, text);
+  return FormatSyncAnswer(events, FormatAnswer(request, result.get()));
 }
 
 }  // namespace bridge

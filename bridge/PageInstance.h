@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/CameraPicture.h"
 #include "bridge/PluginProcess.h"
 #include "bridge/Protocol.h"
 #include "host/InstanceHost.h"
@@ -46,11 +47,20 @@ class PageInstance {
   // first paint. `events` receives what the plug-in raised meanwhile.
   bool Open(int width, int height, std::vector<PageEvent>* events, std::string* error);
   CallOutcome Run(const Request& request);
+  // The same, answered as a synchronous call is: its events and answer in
+  // one text, a text result copied once.
+  std::string RunSync(const Request& request);
 
   HWND Window() const;
+  // The most the live video needs: the camera's picture, as the page's calls
+  // told it (0 by 0 while unknown).
+  PictureSize FrameMost() const { return picture_.Most(); }
   const std::string& Origin() const { return origin_; }
 
  private:
+  // The request made of the plug-in; false with the exception's message.
+  bool Call(const Request& request, NPVariant* result, std::vector<PageEvent>* events,
+            std::string* refusal);
   void OnPageCall(const std::string& function, const host::RecordedCall& call);
 
   PluginProcess& process_;
@@ -61,6 +71,7 @@ class PageInstance {
   NPObject* object_ = nullptr;   // the reference NPP_GetValue handed over
   bool running_ = false;         // a request runs: its events are its own
   std::vector<PageEvent> runEvents_;
+  CameraPicture picture_;
 };
 
 // The four page functions through which the plug-in raises its events.

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -22,19 +25,36 @@ std::string Dump(const json& message) {
 // True when `text` goes into a JSON string as it is: printable ASCII, no
 // quote, no backslash. Checked a block at a time without a branch per
 // byte, so that the compiler can do a block in a few vector steps.
+bool NeedsEscaping(unsigned char c) { return c < 0x20 || c > 0x7E || c == '"' || c == '\\'; }
+
+// Sixteen bytes at a time where the processor has SSE2 (every one that runs
+// a current browser): a byte at a time was most of the bridge's own time
+// for a 20 MiB text.
 bool NeedsNoEscaping(std::string_view text) {
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const char* bytes = text.data();
   const size_t size = text.size();
+  size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
   constexpr size_t kBlock = 4096;
-  for (size_t start = 0; start < size; start += kBlock) {
-    const size_t end = std::min(size, start + kBlock);
-    unsigned int special = 0;
-    for (size_t i = start; i < end; ++i) {
-      const unsigned char c = bytes[i];
-      special |= static_cast<unsigned int>(c < 0x20) | static_cast<unsigned int>(c > 0x7E) |
-                 static_cast<unsigned int>(c == '"') | static_cast<unsigned int>(c == '\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i tilde = _mm_set1_epi8(0x7E);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const size_t whole = size - size % 16;
+  while (i < whole) {
+    const size_t end = std::min(whole, i + kBlock);
+    __m128i special = _mm_setzero_si128();
+    for (; i < end; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      // Signed bytes: 0x80 and above are below 0x20 too.
+      special = _mm_or_si128(special, _mm_or_si128(_mm_cmplt_epi8(x, space), _mm_cmpgt_epi8(x, tilde)));
+      special = _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)));
     }
-    if (special != 0) return false;
+    if (_mm_movemask_epi8(special) != 0) return false;
+  }
+#endif
+  for (; i < size; ++i) {
+    if (NeedsEscaping(static_cast<unsigned char>(bytes[i]))) return false;
   }
   return true;
 }
@@ -323,16 +343,22 @@ bool ParseJson(std::string_view text, json* message, ProtocolError* error) {
 // it needs no escaping, rather than copied into a JSON tree and written out
 // by the serializer a byte at a time, which was most of the bridge's own
 // time for such an answer. The same bytes as the serializer's.
-bool PlainTextResult(uint32_t id, std::string_view text, std::string* message) {
+bool PlainTextResult(uint32_t id, std::string_view text, std::string* message, std::string_view before = {},
+                     std::string_view after = {}) {
   if (!NeedsNoEscaping(text)) return false;
   static const char kHead[] = "{\"type\":\"result\",\"id\":";
   static const char kValue[] = ",\"value\":{\"type\":\"string\",\"value\":\"";
   const std::string number = std::to_string(id);
   message->clear();
-  message->reserve(sizeof(kHead) + number.size() + sizeof(kValue) + text.size() + 3);
-  message->append(kHead).append(number).append(kValue).append(text).append("\"}}");
+  message->reserve(before.size() + sizeof(kHead) + number.size() + sizeof(kValue) + text.size() + 3 +
+                   after.size());
+  message->append(before).append(kHead).append(number).append(kValue).append(text).append("\"}}").append(after);
   return true;
 }
+
+// What comes before and after the answer in a synchronous call's answer.
+std::string SyncAnswerHead(const std::vector<PageEvent>& events);
+const char kSyncAnswerTail[] = "}";
 
 std::string SerializedResult(uint32_t id, const Value& value) {
   return Dump({{"type", "result"}, {"id", id}, {"value", ValueJson(value)}});
@@ -459,18 +485,30 @@ std::string FormatError(const ProtocolError& error) {
   return Dump(message);
 }
 
-std::string FormatSyncAnswer(const std::vector<PageEvent>& events, const std::string& answer) {
+namespace {
+
+std::string SyncAnswerHead(const std::vector<PageEvent>& events) {
   std::string text = "{\"events\":[";
   for (size_t i = 0; i < events.size(); ++i) {
     if (i > 0) text += ',';
     text += FormatEvent(events[i]);
   }
-  // The answer is already a message of ours: spliced in, not parsed again
-  // (it may be a 20 MiB text), and copied once: room for all of it first.
-  static const char kAnswer[] = "],\"answer\":";
-  text.reserve(text.size() + sizeof(kAnswer) + answer.size() + 1);
-  text.append(kAnswer).append(answer).append("}");
-  return text;
+  return text + "],\"answer\":";
+}
+
+}  // namespace
+
+std::string FormatSyncAnswer(const std::vector<PageEvent>& events, const std::string& answer) {
+  // The answer is already a message of ours: spliced in, not parsed again.
+  std::string text = SyncAnswerHead(events);
+  text.reserve(text.size() + answer.size() + sizeof(kSyncAnswerTail));
+  return text.append(answer).append(kSyncAnswerTail);
+}
+
+std::string FormatSyncTextAnswer(const std::vector<PageEvent>& events, uint32_t id, std::string_view text) {
+  std::string message;
+  if (PlainTextResult(id, text, &message, SyncAnswerHead(events), kSyncAnswerTail)) return message;
+  return FormatSyncAnswer(events, FormatTextResult(id, text));
 }
 
 std::string FormatFrame(const FrameHeader& header, const std::string& jpeg) {

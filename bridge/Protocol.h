@@ -121,6 +121,8 @@ std::string FormatError(const ProtocolError& error);
 // The answer of a synchronous HTTP call: the events raised during the call,
 // then the call's own answer (a result, exception or error message).
 std::string FormatSyncAnswer(const std::vector<PageEvent>& events, const std::string& answer);
+// The same for a text result: the text is copied once, into the answer.
+std::string FormatSyncTextAnswer(const std::vector<PageEvent>& events, uint32_t id, std::string_view text);
 
 // A video frame, as one binary message: four bytes (little-endian) giving
 // the length of a JSON header, the header, then the JPEG.

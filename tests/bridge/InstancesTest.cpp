@@ -8,6 +8,7 @@
 #include <atomic>
 #include <climits>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -291,6 +292,74 @@ bool Eventually(Holds&& holds) {
   for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(20))
     if (holds()) return true;
   return false;
+}
+
+// Frames come from the encoding thread: they are kept under a lock.
+class FrameSizes : public RecordingOutbox {
+ public:
+  void SendFrame(std::string message) override {
+    const uint32_t length = static_cast<uint8_t>(message[0]) | static_cast<uint8_t>(message[1]) << 8 |
+                            static_cast<uint8_t>(message[2]) << 16 | static_cast<uint32_t>(message[3]) << 24;
+    const json header = json::parse(message.substr(4, length));
+    std::lock_guard<std::mutex> lock(mutex_);
+    frames_.push_back({header["drawnAt"].get<double>(), header["width"].get<int>(), header["height"].get<int>()});
+  }
+  // The size of the first frame read from the window later than `after`
+  // (the bridge's clock); 0 by 0 when none came.
+  std::pair<int, int> After(double after) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(20)) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (const Frame& frame : frames_)
+        if (frame.drawnAt > after) return {frame.width, frame.height};
+    }
+    return {0, 0};
+  }
+
+ private:
+  struct Frame {
+    double drawnAt;
+    int width, height;
+  };
+  std::mutex mutex_;
+  std::vector<Frame> frames_;
+};
+
+TEST_F(BridgeInstances, TheVideoIsNeverSentLargerThanTheCameraSees) {
+  {
+    Instances instances(process_, thread_, log_, 8);
+    auto outbox = std::make_shared<FrameSizes>();
+    std::pair<int, int> unknown, offered, set, refused;
+    std::thread driver([&] {
+      // Runs a request on the window thread, and gives the size of the
+      // first frame read after it.
+      const auto sizeAfter = [&](const char* request) {
+        const Request parsed = Parsed(request);
+        auto ran = std::make_shared<std::atomic<double>>(0);
+        thread_.Post("v", [&instances, outbox, parsed, ran] {
+          instances.Run("v", parsed, outbox);
+          *ran = NowMilliseconds() + 1;  // a frame of the same millisecond may be older
+        });
+        for (DWORD start = GetTickCount(); *ran == 0 && GetTickCount() - start < 20000;) Sleep(5);
+        return outbox->After(*ran == 0 ? 1e300 : ran->load());
+      };
+      thread_.Post("v", [&] { instances.Open("v", "http://localhost:8000", 4000, 2000, outbox); });
+      const Request init = Parsed(R"({"type":"call","id":1,"method":"InitDevice"})");
+      thread_.Post("v", [&instances, outbox, init] { instances.Run("v", init, outbox); });
+      unknown = sizeAfter(R"({"type":"watch","id":2,"video":true})");
+      offered = sizeAfter(R"({"type":"call","id":3,"method":"GetResolution","args":["0"]})");
+      set = sizeAfter(R"({"type":"call","id":4,"method":"SetResolution","args":["0","640","480"]})");
+      refused = sizeAfter(R"({"type":"call","id":5,"method":"SetResolution","args":["0","3000","2000"]})");
+      thread_.Quit(0);
+    });
+    thread_.RunMessageLoop();
+    driver.join();
+    EXPECT_EQ(unknown, std::make_pair(4000, 2000)) << "nothing known: the window's size";
+    EXPECT_EQ(offered, std::make_pair(2592, 1296)) << "within the largest offered, 2592x1944";
+    EXPECT_EQ(set, std::make_pair(640, 320)) << "within the resolution set";
+    EXPECT_EQ(refused, set) << "a resolution the camera refused changes nothing";
+    instances.CloseAll();
+  }
+  ExpectNothingLeft();
 }
 
 // Pages of an origin the policy asks about, their requests posted as the

@@ -115,6 +115,23 @@ TEST(ProtocolFormat, ValuesGoOutTypedAndAsValidJson) {
     const std::string serialized = expected.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     EXPECT_EQ(FormatResult(4000000000u, Value::String(t)), serialized) << t.substr(0, 40);
     EXPECT_EQ(FormatTextResult(4000000000u, t), serialized) << t.substr(0, 40);
+    for (const std::vector<PageEvent>& events :
+         {std::vector<PageEvent>{}, {{"CatchButtonMessage", {Value::Int32(3)}}, {"OnFace", {Value::String(t)}}}}) {
+      EXPECT_EQ(FormatSyncTextAnswer(events, 4000000000u, t), FormatSyncAnswer(events, serialized))
+          << t.substr(0, 40);
+    }
+  }
+  // Each byte that must be escaped, and its plain neighbours, at each place
+  // within and across the words a long text is checked in.
+  for (const char byte : {'\0', '\x1F', ' ', '~', '\x7F', '\x80', '\xFF', '"', '!', '#', '\\', '[', ']'}) {
+    for (size_t at = 0; at < 40; ++at) {
+      std::string t = base64.substr(0, 40);
+      t[at] = byte;
+      const nlohmann::ordered_json expected = {
+          {"type", "result"}, {"id", 7}, {"value", {{"type", "string"}, {"value", t}}}};
+      EXPECT_EQ(FormatTextResult(7, t), expected.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
+          << static_cast<int>(static_cast<unsigned char>(byte)) << " at " << at;
+    }
   }
   PageEvent event{"CatchButtonMessage", {Value::Int32(3)}};
   const json sync = json::parse(FormatSyncAnswer({event}, FormatResult(2, Value::Int32(0))));
