@@ -1,0 +1,31 @@
+#include "bridge/pipe/PipeName.h"
+
+#include <windows.h>
+
+#include <sddl.h>
+
+#include <vector>
+
+namespace bridge {
+namespace pipe {
+
+std::wstring OwnPipeName() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::wstring();
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> user(size);
+  wchar_t* sid = nullptr;
+  const bool read = size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
+                    ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid);
+  CloseHandle(token);
+  if (!read) return std::wstring();
+  DWORD session = 0;
+  ProcessIdToSessionId(GetCurrentProcessId(), &session);
+  std::wstring name = L"\\\\.\\pipe\\npvistrel-bridge-" + std::to_wstring(session) + L"-" + sid;
+  LocalFree(sid);
+  return name;
+}
+
+}  // namespace pipe
+}  // namespace bridge

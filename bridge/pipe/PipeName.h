@@ -1,0 +1,15 @@
+// The bridge's named pipe: one for each user in each session, so that on a
+// PC shared by several users at once each reaches the bridge of their own.
+#pragma once
+
+#include <string>
+
+namespace bridge {
+namespace pipe {
+
+// \\.\pipe\npvistrel-bridge-<session>-<the user's SID>, for the calling
+// process; empty when its token can not be read.
+std::wstring OwnPipeName();
+
+}  // namespace pipe
+}  // namespace bridge
