@@ -59,6 +59,7 @@ std::wstring WorkerCommandLine(const std::wstring& program, const BridgeOptions&
                       std::to_wstring(options.maxInstances) + L" --call-time-limit " +
                       std::to_wstring(options.callTimeLimitSeconds);
   if (!options.pluginPath.empty()) line += L" --plugin " + host::QuotedArgument(options.pluginPath);
+  if (!options.pipeName.empty()) line += L" --pipe " + host::QuotedArgument(options.pipeName);
   line += L" --worker --worker-sockets " + link.sockets + L" --worker-supervisor " +
           std::to_wstring(link.supervisor) + L" --worker-stop-event " + std::to_wstring(link.stopEvent) +
           L" --worker-fault-block " + std::to_wstring(link.faultBlock) + L" --worker-fault-event " +
@@ -87,7 +88,8 @@ bool ParseBridgeArguments(const std::vector<std::wstring>& args, const BridgeOpt
         *error = "unusable " + host::WideToUtf8(a);
         return false;
       }
-    } else if (a == L"--port" || a == L"--plugin" || a == L"--max-instances" || a == L"--call-time-limit") {
+    } else if (a == L"--port" || a == L"--plugin" || a == L"--pipe" || a == L"--max-instances" ||
+               a == L"--call-time-limit") {
       if (i + 1 >= args.size()) {
         *error = host::WideToUtf8(a) + " needs a value";
         return false;
@@ -96,6 +98,12 @@ bool ParseBridgeArguments(const std::vector<std::wstring>& args, const BridgeOpt
       unsigned long number = 0;
       if (a == L"--plugin") {
         options->pluginPath = value;
+      } else if (a == L"--pipe") {
+        if (value.compare(0, 9, L"\\\\.\\pipe\\") != 0 || value.size() <= 9 || value.size() > 256) {
+          *error = "--pipe needs a pipe name such as \\\\.\\pipe\\npvistrel-test, not \"" + host::WideToUtf8(value) + "\"";
+          return false;
+        }
+        options->pipeName = value;
       } else if (a == L"--port") {
         if (!ParseNumber(value, 1, 65535, &number)) {
           *error = "--port needs a port number from 1 to 65535, not \"" + host::WideToUtf8(value) + "\"";
@@ -128,6 +136,7 @@ bool ParseBridgeArguments(const std::vector<std::wstring>& args, const BridgeOpt
 
 std::string BridgeUsageText() {
   return "usage: npvistrel-bridge [--port N] [--max-instances N] [--call-time-limit S] [--plugin PATH]\n"
+         "                        [--pipe NAME]\n"
          "  --port N           listen on port N of 127.0.0.1 and [::1] (default 47815, or the\n"
          "                     registry value BridgePort)\n"
          "  --max-instances N  serve at most N pages at once, 1 to 64 (default 8, or the\n"
@@ -135,7 +144,9 @@ std::string BridgeUsageText() {
          "  --call-time-limit S  end and start again the camera's software when a call takes\n"
          "                     longer than S seconds, 5 to 600 (default 30, or the registry\n"
          "                     value BridgeCallTimeLimit)\n"
-         "  --plugin PATH      the plug-in to load (default: npVistrel.dll beside the program)\n";
+         "  --plugin PATH      the plug-in to load (default: npVistrel.dll beside the program)\n"
+         "  --pipe NAME        the named pipe for the browser extension's relay (default:\n"
+         "                     \\\\.\\pipe\\npvistrel-bridge-<session>-<user>)\n";
 }
 
 }  // namespace bridge

@@ -33,6 +33,7 @@ struct BridgeOptions {
   uint16_t port = policy::kDefaultBridgePort;
   unsigned maxInstances = policy::kDefaultMaxInstances;
   std::wstring pluginPath;  // empty: beside the program
+  std::wstring pipeName;    // empty: the user's own in this session (bridge/pipe/PipeName.h)
   unsigned callTimeLimitSeconds = policy::kDefaultCallTimeLimitSeconds;
   bool showUsage = false;
   WorkerLink worker;

@@ -14,6 +14,8 @@ RequestVerdict PluginBackend::Check(const std::string& host, const std::string* 
   return CheckRequest(host, origin, port_);
 }
 
+RequestVerdict PluginBackend::CheckRelayed(const std::string& origin) { return CheckOrigin(origin); }
+
 RequestVerdict PluginBackend::CheckLocal(const std::string& host) {
   RequestVerdict verdict;
   verdict.allowed = IsBridgeHost(host, port_);

@@ -35,6 +35,7 @@ class PluginBackend : public net::Backend {
 
   RequestVerdict Check(const std::string& host, const std::string* origin) override;
   RequestVerdict CheckLocal(const std::string& host) override;
+  RequestVerdict CheckRelayed(const std::string& origin) override;
   void Log(const std::string& line) override;
   std::string Status() override;
   bool Open(const std::string& id, const std::string& origin, int width, int height,

@@ -28,19 +28,24 @@ RequestVerdict CheckRequest(const std::string& host, const std::string* origin, 
     verdict.reason = "the request has no Origin header";
     return verdict;
   }
-  switch (JudgeOrigin(*origin)) {
+  return CheckOrigin(*origin);
+}
+
+RequestVerdict CheckOrigin(const std::string& origin) {
+  RequestVerdict verdict;
+  switch (JudgeOrigin(origin)) {
     case OriginStanding::kAllowed:
       break;
     case OriginStanding::kAsk:
       verdict.ask = true;
       break;
     case OriginStanding::kRefused:
-      verdict.reason = "the origin \"" + origin->substr(0, 200) +
+      verdict.reason = "the origin \"" + origin.substr(0, 200) +
                        "\" is not allowed by the site-lock policy (AllowedOrigins)";
       return verdict;
   }
   verdict.allowed = true;
-  verdict.origin = NormaliseOrigin(*origin);
+  verdict.origin = NormaliseOrigin(origin);
   return verdict;
 }
 

@@ -14,6 +14,9 @@ namespace bridge {
 // `origin` is null when the request had no Origin header.
 RequestVerdict CheckRequest(const std::string& host, const std::string* origin, uint16_t port);
 
+// The origin alone, for a connection that has no Host (the pipe).
+RequestVerdict CheckOrigin(const std::string& origin);
+
 // "127.0.0.1:47815", "localhost:47815" (any case), "[::1]:47815".
 bool IsBridgeHost(const std::string& host, uint16_t port);
 

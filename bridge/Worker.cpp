@@ -22,6 +22,7 @@
 #include "bridge/UserNotice.h"
 #include "bridge/WindowThread.h"
 #include "bridge/net/Server.h"
+#include "bridge/pipe/PipeName.h"
 #include "host/ProgramPlace.h"
 #include "host/TextUtf8.h"
 
@@ -114,6 +115,10 @@ int RunWorker(const BridgeOptions& options) {
   net::Server server(backend, options.port, net::ConnectionLimits(), &keeper);
   auto acceptor = std::make_unique<PortAcceptor>(
       sockets, [&server](uintptr_t socket, bool v6) { server.TakeConnection(socket, v6); });
+  // The browser extension's way in, beside the port.
+  const std::wstring pipeName = options.pipeName.empty() ? pipe::OwnPipeName() : options.pipeName;
+  if (!pipeName.empty()) server.ServePipe(pipeName);
+  else log.Write("the browser extension's pipe is not served: the user's name can not be read");
   PortAcceptor* taking = acceptor.get();
   SetConnectionStopper([taking] { taking->CloseSockets(); });
 

@@ -40,6 +40,13 @@ class Backend {
     (void)host;
     return RequestVerdict{};
   }
+  // An origin that the browser extension gave, for a connection on the
+  // pipe: there is no Host to check, only the origin.
+  virtual RequestVerdict CheckRelayed(const std::string& origin) {
+    RequestVerdict refused;
+    refused.reason = "no origin is taken from the pipe (" + origin.substr(0, 200) + ")";
+    return refused;
+  }
   virtual void Log(const std::string& line) = 0;
   // What GET /v1/status adds for a local program (a request without an
   // Origin): JSON members, each preceded by a comma, or "".

@@ -15,19 +15,15 @@
 #include "bridge/Protocol.h"
 #include "bridge/net/Backend.h"
 #include "bridge/net/NetworkTurn.h"
-#include "bridge/net/RefusalMemory.h"
-#include "bridge/net/SendQueue.h"
-#include "bridge/net/SocketOptions.h"
+#include "bridge/net/PageSession.h"
+#include "bridge/net/WebSocketCarriage.h"
+#ifdef _WIN32
+#include "bridge/net/PipeListener.h"
+#endif
 
 namespace bridge {
 namespace net {
 namespace {
-
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace websocket = beast::websocket;
-using tcp = asio::ip::tcp;
 
 const char kSocketPath[] = "/v1/socket";
 const char kCallPath[] = "/v1/call";
@@ -37,315 +33,12 @@ const size_t kMaxHeaderBytes = 16 * 1024;
 // otherwise stay as small as the header was, and a megabyte take
 // thousands of reads.
 const size_t kBodyReadBytes = 64 * 1024;
-// After a socket was told why it is closed, it has this long to go.
-const std::chrono::seconds kCloseGrace{2};
-
-// What the server ends when it goes: a session's socket, a timer.
-class Closable {
- public:
-  virtual ~Closable() = default;
-  virtual void Shutdown() = 0;
-};
-
-// The live ones, kept weakly; expired entries are dropped as more come.
-class ClosableSet {
- public:
-  void Add(std::weak_ptr<Closable> item) {
-    if (items_.size() >= 2 * live_ + 64) {
-      items_.erase(std::remove_if(items_.begin(), items_.end(),
-                                  [](const std::weak_ptr<Closable>& w) { return w.expired(); }),
-                   items_.end());
-      live_ = items_.size();
-    }
-    items_.push_back(std::move(item));
-  }
-  void ShutdownAll() {
-    for (auto& weak : items_)
-      if (auto item = weak.lock()) item->Shutdown();
-    items_.clear();
-  }
-
- private:
-  std::vector<std::weak_ptr<Closable>> items_;
-  size_t live_ = 0;
-};
-
-class ClosableTimer : public Closable {
- public:
-  explicit ClosableTimer(asio::any_io_executor executor) : timer(std::move(executor)) {}
-  void Shutdown() override { timer.cancel(); }
-  asio::steady_timer timer;
-};
-
-// What every session needs of the bridge; on the network thread.
-struct Context {
-  // Sessions may outlive the server (the plug-in's side holds their
-  // outboxes until its work is done): each keeps the io_context, whose
-  // services its socket and timers need, until it goes.
-  std::shared_ptr<asio::io_context> io;
-  NetworkTurn* turn;  // null: what the plug-in's side gives is always posted
-  Backend& backend;
-  ConnectionLimits limits;
-  uint16_t port;
-  uint64_t nextInstance = 1;
-  RefusalMemory refusals;
-  ClosableSet open;  // what the server ends when it goes
-
-  std::string NewInstanceId() { return "i" + std::to_string(nextInstance++); }
-};
-
-// Runs `work` on the network: in place when the calling thread has the
-// turn, posted to the io_context otherwise.
-void HandToNetwork(NetworkTurn* turn, asio::io_context& io, std::function<void()> work) {
-  if (turn == nullptr || !turn->RunIfHeld(work)) asio::post(io, std::move(work));
-}
 
 std::string Header(const http::request_parser<http::string_body>& parser, http::field field) {
   const auto& headers = parser.get();
   const auto found = headers.find(field);
   return found == headers.end() ? std::string() : std::string(found->value());
 }
-
-std::string ErrorText(const std::string& code, const std::string& message) {
-  ProtocolError error;
-  error.code = code;
-  error.message = message;
-  return FormatError(error);
-}
-
-// --- WebSocket ------------------------------------------------------------------
-
-class SocketSession : public Outbox, public Closable, public std::enable_shared_from_this<SocketSession> {
- public:
-  SocketSession(Context& context, tcp::socket socket, std::string origin)
-      : io_(context.io),
-        turn_(context.turn),
-        context_(context),
-        ws_(std::move(socket)),
-        origin_(std::move(origin)),
-        queue_(context.limits),
-        timer_(ws_.get_executor()) {}
-
-  void Start(http::request<http::string_body> request) {
-    SetUpPageSocket(ws_, kMaxMessageBytes);
-    timer_.expires_after(context_.limits.helloTimeout);
-    timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-      if (!ec) self->HelloTimedOut();
-    });
-    ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
-      if (ec) return self->Closed();
-      self->Read();
-    });
-  }
-
-  // Outbox: from the plug-in's thread, handed over to the network thread.
-  void SendAnswer(std::string message) override { Hand(std::move(message), true); }
-  void SendEvent(std::string message) override { Hand(std::move(message), false); }
-  void Finish() override {
-    HandToNetwork(turn_, *io_, [self = shared_from_this()] {
-      if (self->closed_) return;
-      self->closeAfterWrites_ = websocket::close_code::policy_error;
-      self->Write();
-    });
-  }
-  bool ReserveFrame() override { return !closed_.load() && queue_.ReserveFrame(); }
-  void CancelFrame() override { queue_.CancelFrame(); }
-  void SendFrame(std::string message) override {
-    HandToNetwork(turn_, *io_, [self = shared_from_this(), m = std::move(message)]() mutable {
-      if (self->closed_) return;
-      self->queue_.PushFrame(std::move(m));
-      self->Write();
-    });
-  }
-
- private:
-  void Hand(std::string message, bool answer) {
-    HandToNetwork(turn_, *io_, [self = shared_from_this(), m = std::move(message), answer]() mutable {
-      if (self->closed_) return;
-      self->Push(std::move(m), answer);
-    });
-  }
-
-  void Push(std::string message, bool answer) {
-    const bool taken = answer ? queue_.PushAnswer(std::move(message)) : queue_.PushEvent(std::move(message));
-    if (!taken) return Overflowed();
-    Write();
-    Read();  // one that waited for this answer (see OnRead)
-  }
-
-  // An answer that the network side gives itself (a refusal of the message).
-  void Answer(std::string message) {
-    queue_.RequestTaken();
-    Push(std::move(message), true);
-  }
-
-  void Read() {
-    if (reading_ || closed_ || closeAfterWrites_ != websocket::close_code::none) return;
-    // Backpressure: the next request is read once the page has read enough
-    // of what it asked for (a completed write calls Read again).
-    if (!queue_.AcceptsRequests()) return;
-    reading_ = true;
-    buffer_.clear();
-    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
-      self->reading_ = false;
-      self->OnRead(ec);
-    });
-  }
-
-  void OnRead(beast::error_code ec) {
-    if (ec == websocket::error::message_too_big) {
-      Answer(ErrorText("too-large", "a message may hold at most " + std::to_string(kMaxMessageBytes) +
-                                        " bytes"));
-      closeAfterWrites_ = websocket::close_code::too_big;
-    }
-    if (ec) return Closed();
-    bool handedOver = false;
-    if (!ws_.got_text()) {
-      Refuse(nullptr, "bad-message", "binary messages are not taken: send JSON text");
-    } else {
-      handedOver = Take(beast::buffers_to_string(buffer_.data()));
-    }
-    // The next read waits until its answer is written, or its work seen to
-    // take long (see NetworkTurn::AfterWork).
-    if (handedOver && turn_ != nullptr) {
-      turn_->AfterWork([self = shared_from_this()] { self->Read(); });
-    } else {
-      Read();
-    }
-  }
-
-  void Refuse(const ProtocolError* parsed, const std::string& code, const std::string& message) {
-    ProtocolError error;
-    if (parsed != nullptr) error = *parsed;
-    error.code = code;
-    error.message = message;
-    Answer(FormatError(error));
-  }
-
-  // Whether the request went to the plug-in's side (its answer comes later).
-  bool Take(const std::string& text) {
-    Request request;
-    ProtocolError error;
-    if (!ParseRequest(text, &request, &error)) {
-      Answer(FormatError(error));
-      return false;
-    }
-    // An acknowledgement has no answer: it gives the page credit for a frame.
-    if (request.kind == RequestKind::Drawn) {
-      queue_.FrameDrawn();
-      return false;
-    }
-    if (request.kind == RequestKind::Hello) {
-      Hello(request, &error);
-      return false;
-    }
-    if (instance_.empty()) {
-      Refuse(&error, "no-hello", "the first message must be hello");
-      return false;
-    }
-    if (request.kind == RequestKind::Watch) queue_.SetCredit(request.video ? request.credit : 0);
-    queue_.RequestTaken();
-    if (context_.backend.Run(instance_, std::move(request), shared_from_this())) return true;
-    Push(ErrorText("no-instance", "the bridge is shutting down"), true);
-    return false;
-  }
-
-  void Hello(const Request& request, ProtocolError* error) {
-    if (!instance_.empty()) return Refuse(error, "hello-again", "this connection said hello already");
-    if (!SpeaksOurVersion(request, error)) return Answer(FormatError(*error));
-    timer_.cancel();
-    queue_.RequestTaken();
-    bool posted = false;
-    std::shared_ptr<Outbox> outbox = shared_from_this();
-    if (!request.instance.empty()) {
-      // The instance is this socket's only if the plug-in's side agrees:
-      // requests and the close name it, and that side checks the owner.
-      instance_ = request.instance;
-      posted = context_.backend.Adopt(instance_, request.token, origin_, outbox);
-    } else {
-      instance_ = context_.NewInstanceId();
-      posted = context_.backend.Open(instance_, origin_, request.width, request.height, outbox);
-    }
-    if (!posted) Push(ErrorText("no-instance", "the bridge is shutting down"), true);
-  }
-
-  void HelloTimedOut() {
-    if (closed_ || !instance_.empty()) return;
-    Answer(ErrorText("no-hello", "no hello within " +
-                                     std::to_string(context_.limits.helloTimeout.count()) +
-                                     " ms of the connection: it is closed"));
-    closeAfterWrites_ = websocket::close_code::policy_error;
-    Write();
-    // A peer that does not read is not waited for.
-    timer_.expires_after(kCloseGrace);
-    timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-      if (!ec) self->Abort();
-    });
-  }
-
-  void Write() {
-    if (queue_.Writing() || closing_) return;
-    bool binary = false;
-    const std::string* next = queue_.StartWrite(&binary);
-    if (next == nullptr) {
-      if (closeAfterWrites_ != websocket::close_code::none) {
-        closing_ = true;
-        ws_.async_close(closeAfterWrites_, [self = shared_from_this()](beast::error_code) {
-          self->Closed();
-        });
-      }
-      return;
-    }
-    ws_.binary(binary);
-    // The bytes are the queue's until WriteDone: nothing that comes in
-    // meanwhile (a newer frame, more answers) touches them.
-    ws_.async_write(asio::buffer(*next), [self = shared_from_this()](beast::error_code ec, size_t) {
-      self->queue_.WriteDone();
-      if (ec) return self->Closed();
-      self->Read();
-      self->Write();
-    });
-  }
-
-  // More messages waited than a page that reads would ever let wait.
-  void Overflowed() {
-    context_.backend.Log("connection of " + origin_ + " (instance " + instance_ + ") closed: " +
-                         std::to_string(queue_.QueuedMessages()) + " messages waited unread");
-    Abort();
-  }
-
-  void Shutdown() override { Abort(); }
-
-  void Abort() {
-    beast::error_code ignored;
-    beast::get_lowest_layer(ws_).socket().close(ignored);
-    Closed();
-  }
-
-  void Closed() {
-    if (closed_) return;
-    closed_ = true;
-    timer_.cancel();
-    queue_.Clear();
-    if (instance_.empty()) return;
-    // The page went away: its instance goes, as with a page closed in a browser.
-    context_.backend.Close(instance_, shared_from_this());
-  }
-
-  std::shared_ptr<asio::io_context> io_;  // first: it goes last
-  NetworkTurn* turn_;
-  Context& context_;
-  websocket::stream<beast::tcp_stream> ws_;
-  std::string origin_;
-  SendQueue queue_;
-  asio::steady_timer timer_;  // the hello's deadline, then the close's
-  beast::flat_buffer buffer_;
-  std::string instance_;
-  bool reading_ = false;
-  bool closing_ = false;
-  std::atomic<bool> closed_{false};
-  websocket::close_code closeAfterWrites_ = websocket::close_code::none;
-};
 
 // --- HTTP -----------------------------------------------------------------------
 
@@ -434,9 +127,10 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
       if (target != kSocketPath)
         return Respond(http::status::not_found, NotFound(target), false, true);
       stream_.expires_never();
-      auto socket = std::make_shared<SocketSession>(context_, stream_.release_socket(), verdict_.origin);
+      auto socket = std::make_shared<PageSession<WebSocketCarriage>>(
+          context_, WebSocketCarriage(stream_.release_socket(), parser_->release()), verdict_.origin);
       context_.open.Add(socket);
-      socket->Start(parser_->release());
+      socket->Start();
       return;
     }
     if (request.method() == http::verb::options) return Preflight(request);
@@ -633,6 +327,9 @@ struct Server::State {
   std::shared_ptr<asio::io_context> io;
   Context context;
   std::vector<std::shared_ptr<Listener>> listeners;
+#ifdef _WIN32
+  std::shared_ptr<PipeListener> pipe;
+#endif
 };
 
 Server::Server(Backend& backend, uint16_t port, const ConnectionLimits& limits, NetworkTurn* turn)
@@ -644,6 +341,9 @@ Server::~Server() {
   // their handlers run with errors and let go, so that nothing stays tied
   // up in that circle. Sessions that the plug-in's side still holds go
   // when it lets go of them.
+#ifdef _WIN32
+  if (state_->pipe) state_->pipe->Close();
+#endif
   state_->context.open.ShutdownAll();
   state_->io->restart();
   while (state_->io->poll() > 0) {
@@ -668,6 +368,17 @@ bool Server::Listen(std::string* error) {
   }
   for (auto& listener : state_->listeners) listener->Accept();
   return true;
+}
+
+void Server::ServePipe(const std::wstring& name) {
+#ifdef _WIN32
+  auto pipe = std::make_shared<PipeListener>(*state_->io, state_->context, name);
+  state_->pipe = pipe;
+  asio::post(*state_->io, [pipe] { pipe->Start(); });
+#else
+  state_->context.backend.Log("named pipes are not served on this system");
+  (void)name;
+#endif
 }
 
 uint16_t Server::Port() const { return state_->context.port; }
@@ -698,6 +409,9 @@ asio::io_context& Server::Io() { return *state_->io; }
 void Server::Stop() {
   asio::post(*state_->io, [state = state_.get()] {
     for (auto& listener : state->listeners) listener->Close();
+#ifdef _WIN32
+    if (state->pipe) state->pipe->Close();
+#endif
     state->io->stop();
   });
 }

@@ -39,6 +39,9 @@ class Server {
   // process holds), served as one accepted here; from any thread. The
   // server owns the socket from now on.
   void TakeConnection(uintptr_t socket, bool v6);
+  // Serves the protocol on the named pipe `name` too, for the browser
+  // extension's relay (Windows only; the log says when it can not).
+  void ServePipe(const std::wstring& name);
   // Serves until Stop, on the calling thread (the network thread).
   void Run();
   // The io_context that serves the sockets, for a thread that runs it

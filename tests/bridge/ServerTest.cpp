@@ -34,6 +34,9 @@
 #include "bridge/Protocol.h"
 #include "bridge/net/Backend.h"
 #include "bridge/net/Server.h"
+#ifdef _WIN32
+#include "bridge/pipe/PipeFrames.h"
+#endif
 
 namespace bridge {
 namespace net {
@@ -103,6 +106,13 @@ class TestBackend : public Backend {
   void Log(const std::string& line) override {
     std::lock_guard<std::mutex> lock(mutex_);
     log.push_back(line);
+  }
+  RequestVerdict CheckRelayed(const std::string& origin) override {
+    RequestVerdict verdict;
+    verdict.allowed = origin == kOrigin;
+    verdict.origin = verdict.allowed ? origin : "";
+    verdict.reason = "not this test's page";
+    return verdict;
   }
   RequestVerdict CheckLocal(const std::string& host) override {
     RequestVerdict verdict;
@@ -473,6 +483,158 @@ TEST_F(BridgeServer, RefusedOriginsFillNeitherMemoryNorLog) {
   EXPECT_EQ(backend_.log.size(), 256u + 4u);
   EXPECT_NE(backend_.log.back().find("1000 further refusals"), std::string::npos) << backend_.log.back();
 }
+
+#ifdef _WIN32
+// The browser extension's relay, as the test plays it: frames written and
+// read on the bridge's pipe, synchronously.
+class PipeClient {
+ public:
+  explicit PipeClient(const std::wstring& name) {
+    for (int attempt = 0; attempt < 100 && pipe_ == INVALID_HANDLE_VALUE; ++attempt) {
+      pipe_ = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (pipe_ == INVALID_HANDLE_VALUE) Sleep(20);  // the server makes its first instance
+    }
+  }
+  ~PipeClient() { Close(); }
+  bool Connected() const { return pipe_ != INVALID_HANDLE_VALUE; }
+  void Close() {
+    if (pipe_ != INVALID_HANDLE_VALUE) CloseHandle(pipe_);
+    pipe_ = INVALID_HANDLE_VALUE;
+  }
+  void Write(const std::string& bytes) {
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+  }
+  void Send(pipe::FrameKind kind, const std::string& payload) { Write(pipe::FormatFrame(kind, payload)); }
+  // The next frame; false when the pipe ended first.
+  bool Next(pipe::FrameKind* kind, std::string* payload) {
+    for (;;) {
+      while (used_ < have_) {
+        size_t taken = 0;
+        const auto status = reader_.Add(buffer_ + used_, have_ - used_, &taken);
+        used_ += taken;
+        if (status == pipe::FrameReader::Status::Malformed) return false;
+        if (status == pipe::FrameReader::Status::Frame) {
+          *kind = reader_.Kind();
+          *payload = reader_.Payload();
+          return true;
+        }
+      }
+      DWORD read = 0;
+      if (!ReadFile(pipe_, buffer_, sizeof(buffer_), &read, nullptr) || read == 0) return false;
+      have_ = read;
+      used_ = 0;
+    }
+  }
+  // Text frames until the answer `id`, counting the binary ones.
+  json AnswerOf(uint32_t id, std::vector<std::string>* frames = nullptr) {
+    pipe::FrameKind kind;
+    std::string payload;
+    while (Next(&kind, &payload)) {
+      if (kind == pipe::FrameKind::Binary) {
+        if (frames != nullptr) frames->push_back(payload);
+        continue;
+      }
+      if (kind != pipe::FrameKind::Text) return json{{"frame", static_cast<int>(kind)}, {"payload", payload}};
+      const json parsed = json::parse(payload);
+      if (parsed.value("id", json()) == id) return parsed;
+    }
+    return json{{"ended", true}};
+  }
+
+ private:
+  HANDLE pipe_ = INVALID_HANDLE_VALUE;
+  pipe::FrameReader reader_;
+  char buffer_[65536];
+  size_t have_ = 0, used_ = 0;
+};
+
+std::wstring TestPipeName() {
+  static int count = 0;
+  return L"\\\\.\\pipe\\npvistrel-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++count);
+}
+
+TEST_F(BridgeServer, ThePipeServesARelayAsThePortServesASocket) {
+  Start();
+  const std::wstring name = TestPipeName();
+  server_->ServePipe(name);
+  PipeClient relay(name);
+  ASSERT_TRUE(relay.Connected());
+  relay.Send(pipe::FrameKind::Open, std::string(R"({"origin":")") + kOrigin + "\"}");
+  relay.Send(pipe::FrameKind::Text, R"({"type":"hello","versions":[1]})");
+  pipe::FrameKind kind;
+  std::string payload;
+  ASSERT_TRUE(relay.Next(&kind, &payload));
+  EXPECT_EQ(json::parse(payload)["type"], "hello");
+  EXPECT_EQ(json::parse(payload)["origin"], kOrigin) << "the origin of the open frame";
+  // A 4 MiB answer whole, frames whole, a second relay beside the first.
+  relay.Send(pipe::FrameKind::Text, CallText(1, "EncodeBase64"));
+  EXPECT_EQ(relay.AnswerOf(1)["value"]["value"].get<std::string>().size(), 4u << 20);
+  relay.Send(pipe::FrameKind::Text, R"({"type":"watch","id":2,"video":true})");
+  std::vector<std::string> frames;
+  relay.AnswerOf(2, &frames);
+  PipeClient other(name);
+  ASSERT_TRUE(other.Connected());
+  other.Send(pipe::FrameKind::Open, std::string(R"({"origin":")") + kOrigin + "\"}");
+  other.Send(pipe::FrameKind::Text, R"({"type":"hello","versions":[1]})");
+  ASSERT_TRUE(other.Next(&kind, &payload));
+  EXPECT_EQ(json::parse(payload)["type"], "hello");
+  for (uint32_t id = 3; id < 40; ++id) {
+    relay.Send(pipe::FrameKind::Text, CallText(id, "ReadIDCard"));
+    ASSERT_EQ(relay.AnswerOf(id, &frames)["type"], "result");
+  }
+  ASSERT_FALSE(frames.empty());
+  for (const std::string& frame : frames) ASSERT_TRUE(IsWholeFrame(frame));
+  // The relay that goes takes its instance with it.
+  const int closesBefore = backend_.closes;
+  relay.Close();
+  for (int i = 0; i < 200 && backend_.closes == closesBefore; ++i) Sleep(10);
+  EXPECT_EQ(backend_.closes, closesBefore + 1);
+}
+
+TEST_F(BridgeServer, ARelayThatBreaksTheRulesIsToldWhyAndClosed) {
+  ConnectionLimits limits;
+  limits.helloTimeout = std::chrono::milliseconds(500);
+  Start(limits);
+  const std::wstring name = TestPipeName();
+  server_->ServePipe(name);
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* error;  // the code of an error message before the close, or null
+    int close;          // the close frame's code
+  } table[] = {
+      {"a text before the open frame", pipe::FormatFrame(pipe::FrameKind::Text, R"({"type":"hello","versions":[1]})"),
+       nullptr, 1002},
+      {"an open frame without an origin", pipe::FormatFrame(pipe::FrameKind::Open, R"({"page":"x"})"), nullptr, 1002},
+      {"an origin the site lock refuses", pipe::FormatFrame(pipe::FrameKind::Open, R"({"origin":"https://evil.example"})"),
+       "forbidden", 1008},
+      {"a frame of no kind", std::string("\x03\x00\x00\x00\x09" "ab", 7), nullptr, 1002},
+      {"a second open frame",
+       pipe::FormatFrame(pipe::FrameKind::Open, std::string(R"({"origin":")") + kOrigin + "\"}") +
+           pipe::FormatFrame(pipe::FrameKind::Open, std::string(R"({"origin":")") + kOrigin + "\"}"),
+       nullptr, 1002},
+      {"no hello in time", pipe::FormatFrame(pipe::FrameKind::Open, std::string(R"({"origin":")") + kOrigin + "\"}"),
+       "no-hello", 1008},
+  };
+  for (const auto& row : table) {
+    PipeClient relay(name);
+    ASSERT_TRUE(relay.Connected()) << row.what;
+    relay.Write(row.bytes);
+    pipe::FrameKind kind;
+    std::string payload;
+    ASSERT_TRUE(relay.Next(&kind, &payload)) << row.what;
+    if (row.error != nullptr) {
+      ASSERT_EQ(kind, pipe::FrameKind::Text) << row.what;
+      EXPECT_EQ(json::parse(payload)["code"], row.error) << row.what;
+      ASSERT_TRUE(relay.Next(&kind, &payload)) << row.what;
+    }
+    ASSERT_EQ(kind, pipe::FrameKind::Close) << row.what << ": " << payload;
+    EXPECT_EQ(json::parse(payload)["code"], row.close) << row.what;
+    EXPECT_FALSE(relay.Next(&kind, &payload)) << row.what << ": the pipe ends after the close";
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace net
