@@ -38,6 +38,8 @@ BridgePipe::Opened BridgePipe::Open(const std::wstring& name, DWORD* error) {
       const DWORD waited = GetLastError();
       if (waited == ERROR_FILE_NOT_FOUND) return Opened::NotRunning;
       if (waited == ERROR_SEM_TIMEOUT) return Opened::Busy;
+      *error = waited;
+      return Opened::Failed;
     }
   }
   if (FindPipeServerUser(pipe_) == PipeServerUser::Other) {

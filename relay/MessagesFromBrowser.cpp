@@ -109,7 +109,7 @@ bool StringField(const Field& field, const char* message, const char* name, std:
 
 }  // namespace
 
-bool MessagesFromBrowser::Read(std::string& json, MessageFromBrowser* message, std::string* error) {
+bool MessagesFromBrowser::Read(std::string_view json, MessageFromBrowser* message, std::string* error) {
   MessageFields fields;
   if (!Json::sax_parse(json.begin(), json.end(), &fields)) {
     *error = fields.error.empty() ? "the message could not be read" : fields.error;

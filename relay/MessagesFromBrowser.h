@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace relay {
 
@@ -14,10 +15,10 @@ struct MessageFromBrowser {
 
 class MessagesFromBrowser {
  public:
-  // Reads the next message of the extension (its JSON text, which it may
-  // take the data out of). False, with *error a sentence naming what was
-  // wrong, for a message that breaks the rules: the relay then ends.
-  bool Read(std::string& json, MessageFromBrowser* message, std::string* error);
+  // Reads the next message of the extension (its JSON text). False, with
+  // *error a sentence naming what was wrong, for a message that breaks the
+  // rules: the relay then ends.
+  bool Read(std::string_view json, MessageFromBrowser* message, std::string* error);
 
  private:
   bool opened_ = false;

@@ -149,7 +149,9 @@ void RelayBridgeToBrowser(BridgePipe* pipe, BrowserOutput* output) {
 }  // namespace
 
 int main() {
-  // The messages are bytes: nothing may turn a line end in them into another.
+  // The relay reads and writes the standard handles themselves; the C
+  // runtime's streams are kept binary too, so that nothing written through
+  // them could turn a line end of a message into another.
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   Run();

@@ -34,10 +34,9 @@ TEST(MessagesFromBrowser, AnOpenThenTextsAreTakenWithTheirValuesDecoded) {
   };
   MessagesFromBrowser rules;
   for (const auto& row : table) {
-    std::string json = row.json;
     MessageFromBrowser message;
     std::string error;
-    ASSERT_TRUE(rules.Read(json, &message, &error)) << row.json << ": " << error;
+    ASSERT_TRUE(rules.Read(row.json, &message, &error)) << row.json << ": " << error;
     EXPECT_EQ(message.type, row.type) << row.json;
     EXPECT_EQ(message.value, row.value) << row.json;
   }
@@ -82,9 +81,8 @@ TEST(MessagesFromBrowser, WhatBreaksTheRulesIsRefusedWithWhatWasWrong) {
     MessagesFromBrowser rules;
     MessageFromBrowser message;
     std::string error;
-    for (std::string json : row.before) ASSERT_TRUE(rules.Read(json, &message, &error)) << error;
-    std::string json = row.json;
-    EXPECT_FALSE(rules.Read(json, &message, &error)) << row.json;
+    for (const std::string& json : row.before) ASSERT_TRUE(rules.Read(json, &message, &error)) << error;
+    EXPECT_FALSE(rules.Read(row.json, &message, &error)) << row.json;
     EXPECT_NE(error.find(row.reason), std::string::npos) << row.json << ": " << error;
   }
 }
@@ -92,7 +90,7 @@ TEST(MessagesFromBrowser, WhatBreaksTheRulesIsRefusedWithWhatWasWrong) {
 TEST(MessagesFromBrowser, AnUnknownTypeIsNamedCutShortBetweenCharacters) {
   // 39 ASCII bytes, then a character of three whose bytes run past 40.
   const std::string type = std::string(39, 't') + "\xE2\x82\xAC" + std::string(1 << 20, 'u');
-  std::string json = "{\"type\":\"" + type + "\"}";
+  const std::string json = "{\"type\":\"" + type + "\"}";
   MessagesFromBrowser rules;
   MessageFromBrowser message;
   std::string error;

@@ -140,18 +140,18 @@ TEST(MessagesToBrowser, ABinaryMessageComesAsBase64PartsOfWholeGroups) {
     SCOPED_TRACE(size);
     const std::string bytes = Bytes(size);
     const std::vector<Part> parts = PartsOf(SendBinaryParts, bytes, "binary");
-    std::string decoded;
+    std::string joined;
     for (size_t i = 0; i < parts.size(); ++i) {
       if (i + 1 < parts.size()) {
         EXPECT_EQ(parts[i].data.size(), kMaxBase64Part) << "part " << i;
       }
       EXPECT_LE(parts[i].data.size(), kMaxBase64Part) << "part " << i;
-      // Each part decodes alone: only the last may have padding.
-      bool valid = false;
-      decoded += DecodeBase64(parts[i].data, &valid);
-      EXPECT_TRUE(valid) << "part " << i;
+      joined += parts[i].data;
     }
-    EXPECT_TRUE(decoded == bytes);
+    // The parts joined are one Base64 text: padding only at its end.
+    bool valid = false;
+    EXPECT_TRUE(DecodeBase64(joined, &valid) == bytes);
+    EXPECT_TRUE(valid);
   }
 }
 
