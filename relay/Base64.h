@@ -1,5 +1,6 @@
-// Base64 (RFC 4648, with padding): how a binary message of the bridge
-// travels in the browser's JSON messages. Pure.
+// Base64, the standard alphabet with '+' and '/', padded with '=' (what a
+// browser's atob reads): how a binary message of the bridge travels in the
+// browser's JSON messages. Pure.
 #pragma once
 
 #include <string>

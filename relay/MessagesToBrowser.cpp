@@ -16,7 +16,7 @@ std::string Dump(const Json& message) {
   return message.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string Part(const char* type, std::string data, bool more) {
+std::string PartMessage(const char* type, std::string data, bool more) {
   Json message = Json::object();
   message["type"] = type;
   message["data"] = std::move(data);
@@ -65,7 +65,7 @@ bool SendTextParts(std::string_view text, const SendToBrowser& send) {
   size_t start = 0;
   do {
     const size_t end = TextPartEnd(text, start);
-    if (!send(Part("text", std::string(text.substr(start, end - start)), end < text.size()))) return false;
+    if (!send(PartMessage("text", std::string(text.substr(start, end - start)), end < text.size()))) return false;
     start = end;
   } while (start < text.size());
   return true;
@@ -78,7 +78,7 @@ bool SendBinaryParts(std::string_view bytes, const SendToBrowser& send) {
     const size_t end = std::min(bytes.size(), start + kBytesPerPart);
     std::string data;
     AppendBase64(bytes.substr(start, end - start), &data);
-    if (!send(Part("binary", std::move(data), end < bytes.size()))) return false;
+    if (!send(PartMessage("binary", std::move(data), end < bytes.size()))) return false;
     start = end;
   } while (start < bytes.size());
   return true;

@@ -41,9 +41,11 @@ const char kBridgeClosed[] = "the npVistrel bridge closed the connection";
 }
 
 std::string Utf8(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(size > 0 ? size : 0, '\0');
-  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], size, nullptr, nullptr);
+  const int length = static_cast<int>(text.size());
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return std::string();
+  std::string utf8(size, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), length, &utf8[0], size, nullptr, nullptr);
   return utf8;
 }
 
@@ -90,7 +92,8 @@ void RelayBridgeToBrowser(BridgePipe* pipe, BrowserOutput* output) {
         case FrameKind::Close:
           EndRelay(*output, kEnded, CloseMessageFromBridge(frames.Payload()));
         case FrameKind::Open:
-          EndRelay(*output, kBridgeLost, CloseMessage(1006, "the npVistrel bridge sent an open frame, which only the relay sends"));
+          EndRelay(*output, kBridgeLost,
+                   CloseMessage(1006, "the npVistrel bridge sent an open frame, which only the relay sends"));
       }
       // The browser no longer reads: the page is gone.
       if (!sent) EndRelay(*output, kEnded, std::string());
@@ -124,7 +127,7 @@ void RelayBridgeToBrowser(BridgePipe* pipe, BrowserOutput* output) {
   const std::wstring name = bridge::pipe::OwnPipeName();
   if (name.empty()) {
     EndRelay(output, kBridgeUnreachable,
-             CloseMessage(1006, "the relay could not read its user's identity, which names the npVistrel bridge's pipe"));
+             CloseMessage(1006, "the relay could not read its user's identity, which names the bridge's pipe"));
   }
   BridgePipe pipe;
   DWORD openError = 0;

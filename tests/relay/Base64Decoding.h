@@ -8,7 +8,7 @@
 namespace relay {
 
 // The bytes of `text`; *valid false unless it is whole groups of four of
-// RFC 4648's alphabet with padding only at its end.
+// the standard alphabet, with padding only at its end.
 inline std::string DecodeBase64(const std::string& text, bool* valid) {
   static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   *valid = text.size() % 4 == 0;

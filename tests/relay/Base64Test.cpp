@@ -1,4 +1,4 @@
-// Base64 as browsers decode it (atob): RFC 4648's alphabet and padding.
+// Base64 as browsers decode it (atob): the standard alphabet and padding.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +8,7 @@
 namespace relay {
 namespace {
 
-TEST(Base64, GivesTheTextsOfRfc4648) {
+TEST(Base64, GivesTheStandardTexts) {
   const struct {
     std::string bytes;
     const char* text;

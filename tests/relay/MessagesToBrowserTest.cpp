@@ -18,7 +18,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-struct Part {
+struct ReceivedPart {
   std::string data;
   bool more = false;
   size_t messageSize = 0;
@@ -26,14 +26,14 @@ struct Part {
 
 // Every message sent, each checked to be one the browser takes: valid JSON
 // below its limit, of the type expected, with a string and a flag.
-std::vector<Part> PartsOf(bool (*sendParts)(std::string_view, const SendToBrowser&), std::string_view message,
+std::vector<ReceivedPart> PartsOf(bool (*sendParts)(std::string_view, const SendToBrowser&), std::string_view message,
                           const char* type) {
   std::vector<std::string> sent;
   EXPECT_TRUE(sendParts(message, [&sent](const std::string& json) {
     sent.push_back(json);
     return true;
   }));
-  std::vector<Part> parts;
+  std::vector<ReceivedPart> parts;
   for (const std::string& json : sent) {
     EXPECT_LT(json.size(), kMaxMessageToBrowser);
     const Json parsed = Json::parse(json, nullptr, false);
@@ -87,7 +87,7 @@ TEST(MessagesToBrowser, ATextComesInPartsThatJoinBackToItByteForByte) {
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.name);
-    const std::vector<Part> parts = PartsOf(SendTextParts, row.text, "text");
+    const std::vector<ReceivedPart> parts = PartsOf(SendTextParts, row.text, "text");
     std::string joined;
     for (size_t i = 0; i < parts.size(); ++i) {
       EXPECT_LE(parts[i].data.size(), kMaxTextPart) << "part " << i;
@@ -118,7 +118,7 @@ TEST(MessagesToBrowser, BytesOfATextThatAreNotUtf8ArriveAsReplacementCharacters)
   for (const auto& row : table) {
     SCOPED_TRACE(row.name);
     std::string joined;
-    for (const Part& part : PartsOf(SendTextParts, row.text, "text")) joined += part.data;
+    for (const ReceivedPart& part : PartsOf(SendTextParts, row.text, "text")) joined += part.data;
     EXPECT_TRUE(joined == row.arrives) << joined.size() << " bytes for " << row.arrives.size();
   }
 }
@@ -139,7 +139,7 @@ TEST(MessagesToBrowser, ABinaryMessageComesAsBase64PartsOfWholeGroups) {
                       2 * bytesPerPart + 2}) {
     SCOPED_TRACE(size);
     const std::string bytes = Bytes(size);
-    const std::vector<Part> parts = PartsOf(SendBinaryParts, bytes, "binary");
+    const std::vector<ReceivedPart> parts = PartsOf(SendBinaryParts, bytes, "binary");
     std::string joined;
     for (size_t i = 0; i < parts.size(); ++i) {
       if (i + 1 < parts.size()) {
