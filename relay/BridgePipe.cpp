@@ -19,7 +19,8 @@ BridgePipe::Opened BridgePipe::Open(const std::wstring& name, DWORD* error) {
     *error = GetLastError();
     return Opened::Failed;
   }
-  const ULONGLONG deadline = GetTickCount64() + kBusyWaitMs;
+  const ULONGLONG started = GetTickCount64();
+  const ULONGLONG deadline = started + kBusyWaitMs;
   for (;;) {
     // The bridge learns who the relay is and nothing more: it can not act
     // as the relay's user with what the pipe gives it.
@@ -27,7 +28,11 @@ BridgePipe::Opened BridgePipe::Open(const std::wstring& name, DWORD* error) {
                         FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
     if (pipe_ != INVALID_HANDLE_VALUE) break;
     const DWORD failure = GetLastError();
-    if (failure == ERROR_FILE_NOT_FOUND) return Opened::NotRunning;
+    if (failure == ERROR_FILE_NOT_FOUND) {
+      if (GetTickCount64() - started >= kStartingWaitMs) return Opened::NotRunning;
+      Sleep(100);
+      continue;
+    }
     if (failure != ERROR_PIPE_BUSY) {
       *error = failure;
       return Opened::Failed;

@@ -16,6 +16,9 @@ class BridgePipe {
   enum class Opened { Yes, NotRunning, Busy, OtherUser, Failed };
   // How long a connection waits while every instance of the pipe is taken.
   static constexpr DWORD kBusyWaitMs = 2000;
+  // How long a connection waits for a pipe that is not there yet: the
+  // bridge's part that serves it starts again within a second of a crash.
+  static constexpr DWORD kStartingWaitMs = 3000;
 
   BridgePipe();
   ~BridgePipe();

@@ -124,10 +124,11 @@ void RelayBridgeToBrowser(BridgePipe* pipe, BrowserOutput* output) {
 
   // The rules take nothing before the open.
   next();
-  const std::wstring name = bridge::pipe::OwnPipeName();
+  const std::wstring name = bridge::pipe::RelayPipeName();
   if (name.empty()) {
     EndRelay(output, kBridgeUnreachable,
-             CloseMessage(1006, "the relay could not read its user's identity, which names the bridge's pipe"));
+             CloseMessage(1006, "the relay could not name the bridge's pipe (its user's identity could not be "
+                                "read, or NPVISTREL_PIPE names no pipe)"));
   }
   BridgePipe pipe;
   DWORD openError = 0;

@@ -21,9 +21,22 @@ std::wstring OwnPipeName() {
   CloseHandle(token);
   if (!read) return std::wstring();
   DWORD session = 0;
-  ProcessIdToSessionId(GetCurrentProcessId(), &session);
+  if (!ProcessIdToSessionId(GetCurrentProcessId(), &session)) {
+    LocalFree(sid);
+    return std::wstring();
+  }
   std::wstring name = L"\\\\.\\pipe\\npvistrel-bridge-" + std::to_wstring(session) + L"-" + sid;
   LocalFree(sid);
+  return name;
+}
+
+std::wstring RelayPipeName() {
+  wchar_t value[300];
+  const DWORD length = GetEnvironmentVariableW(L"NPVISTREL_PIPE", value, 300);
+  if (length == 0) return OwnPipeName();
+  const std::wstring name(value, length < 300 ? length : 0);
+  const std::wstring prefix = L"\\\\.\\pipe\\";
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return std::wstring();
   return name;
 }
 

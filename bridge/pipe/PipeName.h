@@ -11,5 +11,10 @@ namespace pipe {
 // process; empty when its token can not be read.
 std::wstring OwnPipeName();
 
+// The pipe a relay connects to: NPVISTREL_PIPE from its environment where
+// set (a bridge started with --pipe, a test), else OwnPipeName(). Empty for
+// a value that names no pipe.
+std::wstring RelayPipeName();
+
 }  // namespace pipe
 }  // namespace bridge

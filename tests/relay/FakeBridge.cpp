@@ -4,11 +4,19 @@
 #include "tests/relay/TestBound.h"
 
 namespace relay {
+namespace {
+
+// The tests' own pipe, in the relays they start too: a bridge that runs on
+// this PC keeps the user's.
+const bool kTestsOwnPipe = SetEnvironmentVariableW(
+    L"NPVISTREL_PIPE", (L"\\\\.\\pipe\\npvistrel-relay-test-" + std::to_wstring(GetCurrentProcessId())).c_str());
+
+}  // namespace
 
 FakeBridge::FakeBridge(DWORD instances) : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), buffer_(64 << 10) {
   // The first instance, or none: a bridge that runs already must not take
   // the test's connections.
-  pipe_ = CreateNamedPipeW(bridge::pipe::OwnPipeName().c_str(),
+  pipe_ = CreateNamedPipeW(bridge::pipe::RelayPipeName().c_str(),
                            PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
                            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, instances,
                            64 << 10, 64 << 10, 0, nullptr);

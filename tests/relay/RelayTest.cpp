@@ -186,7 +186,7 @@ TEST(Relay, EndsWhenTheBridgeDoes) {
 }
 
 TEST(Relay, SaysSoWhenTheBridgeCanNotBeReached) {
-  const std::string pipe = Utf8(bridge::pipe::OwnPipeName());
+  const std::string pipe = Utf8(bridge::pipe::RelayPipeName());
   ASSERT_FALSE(pipe.empty());
   {
     SCOPED_TRACE("no bridge");
@@ -199,7 +199,7 @@ TEST(Relay, SaysSoWhenTheBridgeCanNotBeReached) {
     SCOPED_TRACE("every instance of the pipe taken");
     FakeBridge bridge;
     ASSERT_TRUE(bridge.Listening());
-    HANDLE other = CreateFileW(bridge::pipe::OwnPipeName().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    HANDLE other = CreateFileW(bridge::pipe::RelayPipeName().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(bridge.Accept());
