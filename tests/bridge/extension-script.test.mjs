@@ -98,8 +98,9 @@ const seenInPage = () => ({
 });
 
 // promise.html with the fake bridge and, unless `extension` is null, the
-// fake extension; what the page reported of itself.
-async function openPage({ bridge = {}, extension = {} } = {}) {
+// fake extension (in a browser without Uint8Array.fromBase64 when `older`);
+// what the page reported of itself.
+async function openPage({ bridge = {}, extension = {}, older = false } = {}) {
   const page = await browser.newPage();
   const reported = { errors: [], warnings: [] };
   page.on("pageerror", (e) => reported.errors.push(e.message));
@@ -108,6 +109,7 @@ async function openPage({ bridge = {}, extension = {} } = {}) {
     if (m.type() === "error") reported.errors.push(m.text());
     if (m.type() === "warning") reported.warnings.push(m.text());
   });
+  if (older) await page.addInitScript(() => { delete Uint8Array.fromBase64; });
   await page.addInitScript(installFakeBridge, { syncHello: true, takesDrawn: true, busy: 0, ...bridge });
   if (extension) await page.addInitScript(installFakeExtension, extension);
   await page.addInitScript(`window.seenInPage = ${seenInPage};`);
@@ -257,10 +259,11 @@ describe("the relay's parts", () => {
     { what: "parts of four Base64 characters", binaryPart: 4 },
     { what: "parts of 64", binaryPart: 64 },
     { what: "one part", binaryPart: undefined },
+    { what: "parts of 64, in a browser without Uint8Array.fromBase64", binaryPart: 64, older: true },
   ];
   for (const c of binaryCases) {
     test(`a frame in ${c.what} is decoded into the frame a socket gives: shown, acknowledged`, within, async () => {
-      const { page, reported } = await openPage({ extension: { binaryPart: c.binaryPart } });
+      const { page, reported } = await openPage({ extension: { binaryPart: c.binaryPart }, older: c.older });
       const seen = await page.evaluate(async () => {
         const plugin = await NpVistrel.connect({ video: "vistrel", maxFrameAge: Infinity });
         const line = fake.extension.lines()[0];
@@ -286,20 +289,23 @@ describe("the relay's parts", () => {
     });
   }
 
-  test("a binary message that is no Base64 is ignored with the warning, and the next frame shows", within, async () => {
-    const { page, reported } = await openPage();
-    const seen = await page.evaluate(async () => {
-      const plugin = await NpVistrel.connect({ video: "vistrel", maxFrameAge: Infinity });
-      const line = fake.extension.lines()[0];
-      const shown = new Promise((resolve) => plugin.addEventListener("frame", (e) => resolve(e.detail.sequence)));
-      fake.extension.binary(line, "not Base64!");
-      fake.extension.frame(line, { sequence: 2, drawnAt: Date.now() });
-      return { shown: await shown, frames: plugin.video.frames };
+  for (const older of [false, true]) {
+    const what = older ? ", in a browser without Uint8Array.fromBase64" : "";
+    test(`a binary message that is no Base64 is ignored with the warning, and the next frame shows${what}`, within, async () => {
+      const { page, reported } = await openPage({ older });
+      const seen = await page.evaluate(async () => {
+        const plugin = await NpVistrel.connect({ video: "vistrel", maxFrameAge: Infinity });
+        const line = fake.extension.lines()[0];
+        const shown = new Promise((resolve) => plugin.addEventListener("frame", (e) => resolve(e.detail.sequence)));
+        fake.extension.binary(line, "not Base64!");
+        fake.extension.frame(line, { sequence: 2, drawnAt: Date.now() });
+        return { shown: await shown, frames: plugin.video.frames };
+      });
+      assert.deepEqual(seen, { shown: 2, frames: 1 });
+      assert.deepEqual(reported.warnings, ["npVistrel bridge: a binary message that is not a video frame was ignored"]);
+      await page.close();
     });
-    assert.deepEqual(seen, { shown: 2, frames: 1 });
-    assert.deepEqual(reported.warnings, ["npVistrel bridge: a binary message that is not a video frame was ignored"]);
-    await page.close();
-  });
+  }
 });
 
 describe("closes through the extension", () => {
