@@ -1,6 +1,7 @@
 // npvistrel.js: the npVistrel document camera from a current browser, through
-// npvistrel-bridge on this PC (ws://127.0.0.1:47815). The bridge holds the
-// real plug-in; this script gives the page its object:
+// npvistrel-bridge on this PC: through the npVistrel browser extension where
+// it serves the page (no port), else over ws://127.0.0.1:47815. The bridge
+// holds the real plug-in; this script gives the page its object:
 //
 //   const plugin = await NpVistrel.connect({ video: document.getElementById("vistrel") });
 //   await plugin.InitDevice();            // every method gives a Promise of
@@ -8,8 +9,9 @@
 //
 // and, for pages written for the plug-in, a compatibility mode that puts
 // synchronous methods on the page's <object>/<embed> element
-// (NpVistrel.attach, or <script src="npvistrel.js" data-npvistrel-compat>).
-// The reference: docs/bridge.md; the protocol: docs/bridge-protocol.md.
+// (NpVistrel.attach, or <script src="npvistrel.js" data-npvistrel-compat>),
+// which takes the socket's way: a synchronous answer cannot come through the
+// extension. The reference: docs/bridge.md; the protocol: docs/bridge-protocol.md.
 //
 // This file is the classic-script build (a global NpVistrel); npvistrel.mjs
 // is the same code as an ES module (built by build.mjs).
@@ -330,32 +332,195 @@ var NpVistrel = (function () {
     return typeof options.timeout === "number" && options.timeout > 0 ? options.timeout : DEFAULT_CONNECT_TIMEOUT;
   }
 
-  // Opens a socket and says hello. Resolves with { socket, hello, early }.
-  function openSocket(port, options, adopt) {
+  // ---- the carriages: how the protocol's messages travel ------------------------
+
+  // Either way the protocol above is the same. A carriage has send(text),
+  // close() and isOpen(), and calls its onopen(), onmessage(data: a string,
+  // or an ArrayBuffer for a video frame) and onclose(code, reason).
+  function ignore() {}
+
+  // The WebSocket to the bridge's port.
+  function SocketCarriage(port) {
+    var self = this;
+    this.socket = new WebSocket(socketUrl(port));
+    this.socket.binaryType = "arraybuffer";
+    this.socket.onopen = function () { self.onopen(); };
+    this.socket.onmessage = function (m) { self.onmessage(m.data); };
+    this.socket.onclose = function (e) { self.onclose(e.code, e.reason); };
+  }
+  SocketCarriage.prototype.onopen = SocketCarriage.prototype.onmessage = SocketCarriage.prototype.onclose = ignore;
+  SocketCarriage.prototype.isOpen = function () { return this.socket.readyState === WebSocket.OPEN; };
+  SocketCarriage.prototype.send = function (text) { this.socket.send(text); };
+  SocketCarriage.prototype.close = function () { this.socket.close(); };
+
+  // The browser extension: its content script answers on this page's own
+  // window, and relays each connection to npvistrel-relay (the messages are
+  // told at the top of extension/content.js).
+  var EXTENSION_WAIT = 300;  // ms the content script has to answer the probe
+  var extensionFound = null;  // the probe's answer, a Promise of a boolean: asked once a page
+  var probeAnswered = null;
+  var extensionLines = {};   // this script's connections through the extension, by number
+  // Far from the numbers of another copy of this script on the page.
+  var lastLine = Math.floor(Math.random() * 1e9);
+
+  function toExtension(message) {
+    message.npvistrel = "page";
+    window.postMessage(message, location.origin === "null" ? "*" : location.origin);
+  }
+
+  function fromExtension(event) {
+    if (event.source !== window) return;
+    var message = event.data;
+    if (!message || typeof message !== "object" || message.npvistrel !== "extension") return;
+    if (message.type === "present") {
+      if (probeAnswered) probeAnswered();
+      return;
+    }
+    var line = extensionLines[message.connection];
+    if (line) line.take(message);
+  }
+
+  // Whether the extension serves this page. Its content script is there
+  // before the page's first script runs, so an answer comes at once or never.
+  function findExtension() {
+    if (!extensionFound) {
+      window.addEventListener("message", fromExtension);
+      extensionFound = new Promise(function (resolve) {
+        var timer = setTimeout(function () { probeAnswered = null; resolve(false); }, EXTENSION_WAIT);
+        probeAnswered = function () { clearTimeout(timer); probeAnswered = null; resolve(true); };
+        toExtension({ type: "probe" });
+      });
+    }
+    return extensionFound;
+  }
+
+  function fromBase64(text) {
+    if (typeof Uint8Array.fromBase64 === "function") return Uint8Array.fromBase64(text).buffer;
+    var bytes = atob(text);
+    var buffer = new Uint8Array(bytes.length);
+    for (var i = 0; i < bytes.length; ++i) buffer[i] = bytes.charCodeAt(i);
+    return buffer.buffer;
+  }
+
+  function ExtensionCarriage() {
+    var self = this;
+    this.line = ++lastLine;
+    this.open = true;
+    this.parts = [];  // of the message on the way: the relay cuts the large ones
+    this.partsType = null;
+    extensionLines[this.line] = this;
+    toExtension({ type: "open", connection: this.line });
+    // Open at once, as far as the page can tell: a relay that cannot reach
+    // the bridge answers the hello with a close.
+    setTimeout(function () { if (self.open) self.onopen(); }, 0);
+  }
+  ExtensionCarriage.prototype.onopen = ExtensionCarriage.prototype.onmessage = ExtensionCarriage.prototype.onclose = ignore;
+  ExtensionCarriage.prototype.isOpen = function () { return this.open; };
+  ExtensionCarriage.prototype.send = function (text) {
+    if (this.open) toExtension({ type: "text", connection: this.line, data: text });
+  };
+  ExtensionCarriage.prototype.close = function () {
+    if (!this.open) return;
+    this.ended();
+    toExtension({ type: "close", connection: this.line });
+    var self = this;
+    setTimeout(function () { self.onclose(1000, ""); }, 0);  // as a socket's close event follows close()
+  };
+  ExtensionCarriage.prototype.ended = function () {
+    this.open = false;
+    delete extensionLines[this.line];
+  };
+  // A message of the relay, or a part of one: text parts are joined into the
+  // message's JSON text; binary parts are Base64, joined, then decoded into
+  // the frame a socket would have given.
+  ExtensionCarriage.prototype.take = function (message) {
+    if (message.type === "close") {
+      this.ended();
+      this.onclose(message.code, message.reason);
+      return;
+    }
+    if ((message.type !== "text" && message.type !== "binary") || typeof message.data !== "string") return;
+    if (this.partsType !== message.type) this.parts = [];
+    this.parts.push(message.data);
+    this.partsType = message.type;
+    if (message.more) return;
+    var whole = this.parts.join("");
+    this.parts = [];
+    this.partsType = null;
+    if (message.type === "text") {
+      this.onmessage(whole);
+      return;
+    }
+    var frame;
+    try { frame = fromBase64(whole); } catch (e) { frame = new ArrayBuffer(0); }  // then no frame: ignored
+    this.onmessage(frame);
+  };
+
+  // Why a connection through the extension ended before the bridge's hello:
+  // 1006 when the relay could not reach the bridge or could not be started
+  // itself (the reason says which), 1008 when the bridge refused the page.
+  function closedBeforeHello(code, reason, port, options) {
+    var why = reason ? ": " + reason : "";
+    if (code === 1006) {
+      return BridgeError("not-running", "npVistrel bridge cannot be reached through the browser extension" + why +
+                         "; see " + helpLink(options), { port: port, reason: reason });
+    }
+    if (code === 1008) return refused(port, options);
+    if (code === 1002) return BridgeError("protocol", "npVistrel relay refused the extension's messages" + why);
+    return BridgeError("disconnected", "npVistrel bridge closed the connection" + why, { reason: reason });
+  }
+
+  // way: "extension" or "socket", to take only that one; by default the
+  // extension's when it serves the page, else the socket's.
+  function chooseWay(options) {
+    var asked = options.way;
+    if (asked === "socket") return Promise.resolve("socket");
+    if (asked !== undefined && asked !== "extension" && asked !== "auto")
+      return Promise.reject(new TypeError('npVistrel: the option way is "extension", "socket" or "auto", not ' + asked));
+    return findExtension().then(function (present) {
+      if (present) return "extension";
+      if (asked !== "extension") return "socket";
+      throw BridgeError("not-running", "npVistrel's browser extension does not serve this page (it did not " +
+                        "answer): install or enable it, or leave out the option way; see " + helpLink(options),
+                        { way: "extension" });
+    });
+  }
+
+  // Opens a carriage of `way` and says hello. Resolves with { carriage,
+  // hello, early }; an error says which way it tried (error.way).
+  function openCarriage(way, port, options, adopt) {
     return new Promise(function (resolve, reject) {
-      var socket;
-      try { socket = new WebSocket(socketUrl(port)); } catch (e) { reject(notRunning(port, options)); return; }
-      socket.binaryType = "arraybuffer";
+      function fail(error) {
+        error.way = way;
+        reject(error);
+      }
+      var carriage;
+      try {
+        carriage = way === "extension" ? new ExtensionCarriage() : new SocketCarriage(port);
+      } catch (e) {
+        fail(notRunning(port, options));
+        return;
+      }
       var opened = false, settled = false, greeted = false;
-      var early = [];  // events that come right after the hello, until the connection takes the socket
+      var early = [];  // events that come right after the hello, until the connection takes the carriage
       // A bridge that takes the connection but says nothing (stuck, or a
       // program that is not the bridge on its port) must not hold the page.
       var limit = connectTimeout(options);
       var timer = setTimeout(function () {
         if (settled) return;
         settled = true;
-        socket.close();
-        reject(BridgeError("timeout", "npVistrel bridge did not answer within " + limit / 1000 +
-                           " s (the option timeout of connect): it may be starting again after a fault; " +
-                           "try again, or see " + helpLink(options), { port: port }));
+        carriage.close();
+        fail(BridgeError("timeout", "npVistrel bridge did not answer within " + limit / 1000 +
+                         " s (the option timeout of connect): it may be starting again after a fault; " +
+                         "try again, or see " + helpLink(options), { port: port }));
       }, limit);
-      socket.onopen = function () {
+      carriage.onopen = function () {
         opened = true;
-        socket.send(JSON.stringify(helloMessage(options, adopt)));
+        carriage.send(JSON.stringify(helloMessage(options, adopt)));
       };
-      socket.onmessage = function (m) {
-        if (typeof m.data !== "string") return;
-        var message = JSON.parse(m.data);
+      carriage.onmessage = function (data) {
+        if (typeof data !== "string") return;
+        var message = JSON.parse(data);
         if (settled) {
           if (greeted && message.type === "event") early.push(message);
           return;
@@ -363,22 +528,23 @@ var NpVistrel = (function () {
         if (message.type === "hello") {
           settled = greeted = true;
           clearTimeout(timer);
-          resolve({ socket: socket, hello: message, early: early });
+          resolve({ carriage: carriage, hello: message, early: early });
         } else if (message.type === "event") {
           early.push(message);
         } else if (message.type === "error") {
           settled = true;
           clearTimeout(timer);
-          socket.close();
-          reject(helloRefusal(message, options));
+          carriage.close();
+          fail(message.code === "forbidden" && !adopt ? refused(port, options) : helloRefusal(message, options));
         }
       };
-      socket.onclose = function () {
+      carriage.onclose = function (code, reason) {
         if (settled) return;
         settled = true;
         clearTimeout(timer);
-        if (opened) { reject(BridgeError("disconnected", "npVistrel bridge closed the connection")); return; }
-        unreachable(port, options).then(reject);
+        if (way === "extension") fail(closedBeforeHello(code, reason, port, options));
+        else if (opened) fail(BridgeError("disconnected", "npVistrel bridge closed the connection"));
+        else unreachable(port, options).then(fail);
       };
     });
   }
@@ -388,7 +554,8 @@ var NpVistrel = (function () {
     this.options = options;
     this.nextId = 1;
     this.pending = {};
-    this.socket = null;
+    this.way = "socket";
+    this.carriage = null;
     this.hello = null;
     this.target = null;
     this.element = null;
@@ -406,12 +573,12 @@ var NpVistrel = (function () {
 
   Connection.prototype.attach = function (opened) {
     var self = this;
-    this.socket = opened.socket;
+    this.carriage = opened.carriage;
     this.hello = opened.hello;
     this.acknowledging = true;
     this.acknowledged = 0;
-    this.socket.onmessage = function (m) { self.receive(m.data); };
-    this.socket.onclose = function () { self.lost(); };
+    this.carriage.onmessage = function (data) { self.receive(data); };
+    this.carriage.onclose = function () { self.lost(); };
     for (var i = 0; i < opened.early.length; ++i) this.dispatch(opened.early[i]);
   };
 
@@ -441,9 +608,9 @@ var NpVistrel = (function () {
 
   // Tells the bridge a frame was taken, so that it may send the next one.
   Connection.prototype.acknowledge = function (sequence) {
-    if (!this.acknowledging || !this.socket || this.socket.readyState !== WebSocket.OPEN) return;
+    if (!this.acknowledging || !this.carriage || !this.carriage.isOpen()) return;
     this.acknowledged++;
-    this.socket.send(JSON.stringify({ type: "drawn", sequence: sequence }));
+    this.carriage.send(JSON.stringify({ type: "drawn", sequence: sequence }));
   };
 
   Connection.prototype.dispatch = function (message) {
@@ -471,7 +638,7 @@ var NpVistrel = (function () {
 
   Connection.prototype.send = function (message) {
     var self = this;
-    if (!this.socket || this.socket.readyState !== WebSocket.OPEN) {
+    if (!this.carriage || !this.carriage.isOpen()) {
       return Promise.reject(this.reconnecting
         ? BridgeError("disconnected", "npVistrel bridge connection lost; reconnecting")
         : BridgeError("disconnected", "npVistrel bridge connection is closed"));
@@ -479,7 +646,7 @@ var NpVistrel = (function () {
     message.id = this.nextId++;
     return new Promise(function (resolve, reject) {
       self.pending[message.id] = { resolve: resolve, reject: reject };
-      self.socket.send(JSON.stringify(message));
+      self.carriage.send(JSON.stringify(message));
     });
   };
 
@@ -488,7 +655,7 @@ var NpVistrel = (function () {
     this.pending = {};
     for (var id in pending)
       pending[id].reject(BridgeError("disconnected", "npVistrel bridge connection lost during the call"));
-    this.socket = null;
+    this.carriage = null;
     if (this.closedByPage || this.options.reconnect === false) return;
     this.reconnect();
   };
@@ -501,7 +668,7 @@ var NpVistrel = (function () {
     this.reconnecting = new Promise(function (done) {
       function attempt() {
         if (self.closedByPage) return done(false);
-        openSocket(self.port, self.options).then(function (opened) {
+        openCarriage(self.way, self.port, self.options).then(function (opened) {
           self.attach(opened);
           self.reconnecting = null;
           var detail = {
@@ -528,7 +695,7 @@ var NpVistrel = (function () {
 
   Connection.prototype.close = function () {
     this.closedByPage = true;
-    if (this.socket) this.socket.close();
+    if (this.carriage) this.carriage.close();
     if (this.video) this.video.close();
   };
 
@@ -589,7 +756,7 @@ var NpVistrel = (function () {
     var self = this;
     var hello = this.hello;
     this.opening = true;
-    return openSocket(this.port, this.options, { instance: hello.instance, token: hello.token }).then(
+    return openCarriage("socket", this.port, this.options, { instance: hello.instance, token: hello.token }).then(
       function (opened) {
         self.opening = false;
         self.attach(opened);
@@ -608,7 +775,7 @@ var NpVistrel = (function () {
   Connection.prototype.openFresh = function () {
     var self = this;
     this.opening = true;
-    return openSocket(this.port, this.options).then(function (opened) {
+    return openCarriage("socket", this.port, this.options).then(function (opened) {
       self.opening = false;
       self.attach(opened);
       return self.send(watchMessage(true));
@@ -695,8 +862,10 @@ var NpVistrel = (function () {
     plugin.close = function () { connection.close(); };
     Object.defineProperty(plugin, "instance", { get: function () { return connection.hello.instance; } });
     Object.defineProperty(plugin, "origin", { get: function () { return connection.hello.origin; } });
+    // "extension" or "socket": the way the connection reached the bridge.
+    Object.defineProperty(plugin, "way", { get: function () { return connection.way; } });
     Object.defineProperty(plugin, "connected", {
-      get: function () { return !!connection.socket && connection.socket.readyState === WebSocket.OPEN; }
+      get: function () { return !!connection.carriage && connection.carriage.isOpen(); }
     });
     Object.defineProperty(plugin, "video", { get: function () { return connection.video; } });
     Object.defineProperty(plugin, "reconnecting", { get: function () { return connection.reconnecting; } });
@@ -713,7 +882,9 @@ var NpVistrel = (function () {
   // shows there, and frames come only while it is set), width and height
   // of the plug-in window (640 by 480), maxFrameAge (100 ms: an older frame
   // is not shown), reconnect (true), reconnectDelay (1000 ms), timeout
-  // (10000 ms: no hello by then rejects with "timeout"), troubleshootingUrl.
+  // (10000 ms: no hello by then rejects with "timeout"), troubleshootingUrl,
+  // way ("extension" or "socket" to take only that way; by default the
+  // browser extension's when it serves the page, else the socket's).
   function connect(options) {
     options = options || {};
     var port = options.port || DEFAULT_PORT;
@@ -721,7 +892,10 @@ var NpVistrel = (function () {
     var plugin = makePlugin(connection);
     var videoElement = resolveElement(options.video);
     connection.element = videoElement;
-    return openSocket(port, options).then(function (opened) {
+    return chooseWay(options).then(function (way) {
+      connection.way = way;
+      return openCarriage(way, port, options);
+    }).then(function (opened) {
       if (videoElement) {
         connection.video = new VideoView(videoElement, options.width || 640, options.height || 480);
         connection.watching = true;

@@ -129,7 +129,7 @@ export async function servePages({ tls } = {}) {
            close: () => new Promise((resolve) => { server.closeAllConnections?.(); server.close(resolve); }) };
 }
 
-function chromiumPath() {
+export function chromiumPath() {
   for (const name of ["chromium", "chromium-browser"]) {
     try {
       return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
