@@ -32,18 +32,8 @@ function removeFolders() {
   for (const f of made.splice(0)) fs.rmSync(f, { recursive: true, force: true });
 }
 
-// Chromium with one unpacked extension; resolves once its service worker runs.
-async function launchWithExtension(extension, env = {}) {
-  const profile = folder("profile");
-  const args = [`--load-extension=${extension}`, `--disable-extensions-except=${extension}`, "--disable-gpu",
-                "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: h.chromiumPath(), headless: true, ignoreDefaultArgs: ["--disable-extensions"], args,
-    env: { ...process.env, ...env } });
-  const worker = context.serviceWorkers()[0] ?? await context.waitForEvent("serviceworker");
-  return { context, worker, profile };
-}
+// Chromium with one unpacked extension, on a profile of its own.
+const launchWithExtension = (extension, env = {}) => h.launchWithExtension(extension, folder("profile"), { env });
 
 // Polls (never for long between looks) until `find` gives something.
 async function until(what, find) {

@@ -159,3 +159,19 @@ export async function waitForOutput(page, predicate, timeout = 60000) {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
 }
+
+// Chromium (the new headless mode, which loads extensions) with the one
+// unpacked extension in `extension`, on the profile folder `profile`;
+// resolves once the extension's service worker runs. Native messaging hosts
+// are registered in <profile>/NativeMessagingHosts/.
+export async function launchWithExtension(extension, profile, { env = {}, extraArgs = [] } = {}) {
+  const args = [`--load-extension=${extension}`, `--disable-extensions-except=${extension}`, "--disable-gpu",
+                "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                ...extraArgs];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath(), headless: true, ignoreDefaultArgs: ["--disable-extensions"], args,
+    env: { ...process.env, ...env } });
+  const worker = context.serviceWorkers()[0] ?? await context.waitForEvent("serviceworker");
+  return { context, worker, profile };
+}
