@@ -33,7 +33,12 @@ declare namespace NpVistrel {
     bridgeCode?: string;
     /** "busy": how many pages the bridge serves at once. */
     limit?: number;
+    /** The way connect tried: through the browser extension, or over the socket. */
+    way?: Way;
   }
+
+  /** How a page reaches the bridge: the npVistrel browser extension, or the loopback socket. */
+  type Way = "extension" | "socket";
 
   interface ConnectOptions {
     /** The bridge's port: 47815 unless the counter set BridgePort. */
@@ -61,6 +66,11 @@ declare namespace NpVistrel {
     timeout?: number;
     /** Where the error messages send the reader. */
     troubleshootingUrl?: string;
+    /**
+     * Which way to connect: the extension where it serves the page, else
+     * the socket ("auto", the default), or only the one named.
+     */
+    way?: Way | "auto";
   }
 
   /** A method of the plug-in, giving a Promise of what the plug-in returns. */
@@ -141,6 +151,8 @@ declare namespace NpVistrel {
     close(): void;
     readonly instance: string;
     readonly origin: string;
+    /** The way this connection took (a reconnection takes the same). */
+    readonly way: Way;
     readonly connected: boolean;
     /** Settles when a reconnection in progress is over; null when none is. */
     readonly reconnecting: Promise<boolean> | null;

@@ -10,16 +10,18 @@ import fs from "node:fs";
 import http from "node:http";
 import net from "node:net";
 import path from "node:path";
+import { build as buildExtension, hostName } from "../../extension/build.mjs";
 import * as h from "../../tests/bridge/harness.mjs";
 import { openRawSocket } from "../../tests/bridge/rawsocket.mjs";
 
 const codePages = { "en_US.UTF-8": 1252, "zh_CN.UTF-8": 936 };
 const locales = process.argv.length > 2 ? process.argv.slice(2) : ["en_US.UTF-8", "zh_CN.UTF-8"];
-// BRIDGE_BENCH_PARTS=page,raw,restart,video,compat (all by default) runs only those.
-const parts = new Set((process.env.BRIDGE_BENCH_PARTS ?? "page,raw,restart,video,compat").split(","));
+// BRIDGE_BENCH_PARTS=page,raw,restart,video,compat,extension (all by default) runs only those.
+const parts = new Set((process.env.BRIDGE_BENCH_PARTS ?? "page,raw,restart,video,compat,extension").split(","));
 const base64Length = 20 << 20;  // what EncodeBase64 of a 15 MiB file gives
 const goals = { roundTrip: 1.2, bigResult: 2, framesPerSecond: 25, bigCall: 2, restartSeconds: 2,
-                largeVideoDelay95: 50, compatCall: 1.5, compatBigResult: 2 };
+                largeVideoDelay95: 50, compatCall: 1.5, compatBigResult: 2,
+                extensionCall: 4, extensionBigResult: 2 };
 // What a page that asks for 20 MiB answers and reads none may add to the
 // bridge (docs/bridge-protocol.md, "Limits": four such answers wait at most,
 // plus what making one takes).
@@ -103,9 +105,9 @@ async function servePage() {
 }
 
 // Runs `work` against a bridge and an echo end of its own, started afresh.
-async function withEnds(locale, work) {
+async function withEnds(locale, work, bridgeArgs = []) {
   const [bridgePort, echoPort, oneThreadPort] = [await freePort(), await freePort(), await freePort()];
-  const bridge = h.startBridge(bridgePort, { locale });
+  const bridge = h.startBridge(bridgePort, { locale, extraArgs: bridgeArgs });
   started.add(bridge.child);
   const echo = startEcho(echoPort, oneThreadPort, locale);
   try {
@@ -399,6 +401,59 @@ async function measureCompat(browser, pageUrl, locale, file) {
   }
 }
 
+// The browser extension's way (Chromium with the extension, the relay under
+// Wine as its native messaging host, the bridge's pipe) against the socket,
+// from one page: a call, a 20 MiB result and the video.
+async function measureExtension(pageUrl, locale, file) {
+  console.log(`bridge through the browser extension, code page ${codePages[locale] ?? "?"} (${locale})`);
+  const folder = h.tempFolder("bench-extension");
+  const pipe = `\\\\.\\pipe\\npvistrel-bench-${process.pid}`;
+  const relay = path.join(folder, "npvistrel-relay.sh");
+  fs.writeFileSync(relay, `#!/bin/sh\nexport NPVISTREL_PIPE='${pipe}'\nexec '${path.join(h.root, "tests", "wine-run")}' ` +
+                          `'${h.prefix}' '${locale}' '${path.join(h.build, "bin", "npvistrel-relay.exe")}' "$@"\n`,
+                   { mode: 0o755 });
+  const built = buildExtension(path.join(folder, "extension"));
+  const profile = path.join(folder, "profile");
+  fs.mkdirSync(path.join(profile, "NativeMessagingHosts"), { recursive: true });
+  fs.writeFileSync(path.join(profile, "NativeMessagingHosts", `${hostName}.json`), JSON.stringify({
+    name: hostName, description: "npVistrel relay", path: relay, type: "stdio",
+    allowed_origins: [`chrome-extension://${built.id}/`] }));
+  const browser = await h.launchWithExtension(built.chromium, profile);
+  try {
+    const page = await browser.context.newPage();
+    await page.goto(pageUrl);
+    await withEnds(locale, async ({ bridgePort }) => {
+      const r = await page.evaluate((o) => window.bench.extensionWay(o),
+                                    { port: bridgePort, file: h.windowsPath(file), length: base64Length,
+                                      blocks: 10, perBlock: 50, warmUp: 50, runs: 5 });
+      if (r.ways.join() !== "extension,socket" || r.versions.join() !== "3.0.47.0,3.0.47.0")
+        throw new Error(`not the two ways: ${JSON.stringify(r)}`);
+      if (r.lengths.length !== 1 || r.lengths[0] !== base64Length)
+        throw new Error(`the texts were not all ${base64Length} characters long: ${r.lengths}`);
+      console.log(`  GetVersion through the extension ${us(r.extension)}, through the socket ${us(r.socket)} ` +
+                  `(median of ${r.calls} each)`);
+      report("GetVersion through the extension / through the socket", r.extension / r.socket, goals.extensionCall);
+      console.log(`  20 MiB result: through the extension ${r.bigExtension.toFixed(0)} ms, through the socket ` +
+                  `${r.bigSocket.toFixed(0)} ms (median of ${r.runs} each)`);
+      report("20 MiB result through the extension / through the socket", r.bigExtension / r.bigSocket,
+             goals.extensionBigResult);
+      const cpuBefore = bridgeCpuMs();
+      const video = await page.evaluate((o) => window.bench.video(o), { port: bridgePort, width: 640, height: 480,
+                                                                         settle: 1.5, seconds: 5, way: "extension" });
+      const cpu = bridgeCpuMs() - cpuBefore;
+      if (video.started !== 0 || video.sizes.join() !== "640x480")
+        throw new Error(`no video through the extension: StartDevice ${video.started}, frames of ${video.sizes.join(", ")}`);
+      console.log(`  video 640x480 through the extension: ${video.frames} frames in ${video.span.toFixed(2)} s, ` +
+                  `window read to frame at the page median ${video.delayMedian.toFixed(1)} ms, 95th percentile ` +
+                  `${video.delay95.toFixed(1)} ms; the bridge's CPU ${(cpu / Math.max(1, video.frames)).toFixed(1)} ms a frame`);
+      report("video frames a second at 640x480 through the extension", video.perSecond, goals.framesPerSecond, true);
+    }, ["--pipe", pipe]);
+  } finally {
+    await browser.context.close();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 async function main() {
   // Without one the bridge's windows go to a desktop of no display, and so
   // would those of every later program in the prefix while its Wine server runs.
@@ -419,6 +474,7 @@ async function main() {
       if (parts.has("restart")) await measureRestart(locale);
       if (parts.has("video")) await measureVideo(browser, pages.url, locale);
       if (parts.has("compat")) await measureCompat(browser, pages.url, locale, file);
+      if (parts.has("extension")) await measureExtension(pages.url, locale, file);
     }
   } finally {
     await browser.close();

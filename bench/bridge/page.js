@@ -73,6 +73,31 @@ window.bench = {
              isolated: self.crossOriginIsolated };
   },
 
+  // GetVersion and a 20 MiB EncodeBase64 through the browser extension
+  // against the same through the socket, from the same page.
+  async extensionWay({ port, file, length, blocks, perBlock, warmUp, runs }) {
+    const extension = await NpVistrel.connect({ port, way: "extension" });
+    const socket = await NpVistrel.connect({ port, way: "socket" });
+    await extension.InitDevice();
+    await socket.InitDevice();
+    const versions = [await extension.GetVersion(), await socket.GetVersion()];
+    const small = [() => extension.GetVersion(), () => socket.GetVersion()];
+    await alternate(1, warmUp, ...small);
+    const [throughExtension, throughSocket] = await alternate(blocks, perBlock, ...small);
+    const lengths = new Set();
+    const encode = (plugin) => async () => {
+      const text = await plugin.EncodeBase64(file);
+      lengths.add(typeof text === "string" ? text.length : String(text));
+    };
+    const [bigExtension, bigSocket] = await alternate(runs + 1, 1, encode(extension), encode(socket));
+    const ways = [extension.way, socket.way];
+    extension.close();
+    socket.close();
+    return { versions, ways, calls: throughExtension.length, extension: median(throughExtension),
+             socket: median(throughSocket), lengths: [...lengths], runs, bigExtension: median(bigExtension.slice(1)),
+             bigSocket: median(bigSocket.slice(1)), length };
+  },
+
   // The compatibility mode's synchronous calls (an element attached, its
   // methods answering at once) against a synchronous request to the echo
   // end's HTTP echo of the same kind: a small call, and a 20 MiB result.
@@ -131,10 +156,10 @@ window.bench = {
   // `settle` seconds, and how long each took from the window's reading
   // (drawnAt, the bridge's wall clock) to its arrival (Date.now()). Every
   // frame counts, however old: the script's bound on a frame's age is off.
-  async video({ port, width, height, settle, seconds }) {
+  async video({ port, width, height, settle, seconds, way }) {
     const frames = [];
     let measuring = false;
-    const plugin = await NpVistrel.connect({ port, video: "vistrel", width, height, maxFrameAge: Infinity });
+    const plugin = await NpVistrel.connect({ port, video: "vistrel", width, height, maxFrameAge: Infinity, way });
     plugin.addEventListener("frame", (e) => {
       if (measuring) frames.push({ ...e.detail, at: performance.now() });
     });

@@ -2,6 +2,9 @@
 // mode against types/npvistrel-bridge.d.ts.
 async function counterSession(): Promise<void> {
   const plugin = await NpVistrel.connect({ video: "vistrel", port: NpVistrel.defaultPort, maxFrameAge: 200 });
+  const way: "extension" | "socket" = plugin.way;
+  const socketOnly = await NpVistrel.connect({ way: "socket" });
+  console.log(way, socketOnly.way);
   const init: NpVistrel.InitDeviceCode = await plugin.InitDevice();
   // Each result is its method's union of codes: a page switches over them.
   switch (await plugin.CaptureImage("0", "scan1.jpg")) {
