@@ -6,6 +6,7 @@
 
 #include "bridge/net/PageSession.h"
 #include "bridge/net/PipeCarriage.h"
+#include "bridge/pipe/PipeName.h"
 
 #ifndef PIPE_REJECT_REMOTE_CLIENTS
 #define PIPE_REJECT_REMOTE_CLIENTS 0x00000008
@@ -23,18 +24,9 @@ std::string SystemMessage(DWORD code) { return "Windows error " + std::to_string
 
 // A descriptor that lets the calling process's user in, and no one else.
 bool OwnUserOnly(std::vector<char>* holder, PSECURITY_DESCRIPTOR* descriptor) {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  std::vector<BYTE> user(size);
-  wchar_t* sid = nullptr;
-  const bool read = size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
-                    ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid);
-  CloseHandle(token);
-  if (!read) return false;
-  const std::wstring sddl = std::wstring(L"D:P(A;;GA;;;") + sid + L")";
-  LocalFree(sid);
+  const std::wstring sid = pipe::OwnUserSid();
+  if (sid.empty()) return false;
+  const std::wstring sddl = L"D:P(A;;GA;;;" + sid + L")";
   PSECURITY_DESCRIPTOR made = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &made, nullptr))
     return false;

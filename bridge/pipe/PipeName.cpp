@@ -9,7 +9,7 @@
 namespace bridge {
 namespace pipe {
 
-std::wstring OwnPipeName() {
+std::wstring OwnUserSid() {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::wstring();
   DWORD size = 0;
@@ -20,14 +20,16 @@ std::wstring OwnPipeName() {
                     ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid);
   CloseHandle(token);
   if (!read) return std::wstring();
-  DWORD session = 0;
-  if (!ProcessIdToSessionId(GetCurrentProcessId(), &session)) {
-    LocalFree(sid);
-    return std::wstring();
-  }
-  std::wstring name = L"\\\\.\\pipe\\npvistrel-bridge-" + std::to_wstring(session) + L"-" + sid;
+  const std::wstring text = sid;
   LocalFree(sid);
-  return name;
+  return text;
+}
+
+std::wstring OwnPipeName() {
+  const std::wstring sid = OwnUserSid();
+  DWORD session = 0;
+  if (sid.empty() || !ProcessIdToSessionId(GetCurrentProcessId(), &session)) return std::wstring();
+  return L"\\\\.\\pipe\\npvistrel-bridge-" + std::to_wstring(session) + L"-" + sid;
 }
 
 std::wstring RelayPipeName() {

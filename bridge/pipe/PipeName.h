@@ -7,6 +7,10 @@
 namespace bridge {
 namespace pipe {
 
+// The calling process's user, as a SID text (S-1-5-21-...); empty when its
+// token can not be read.
+std::wstring OwnUserSid();
+
 // \\.\pipe\npvistrel-bridge-<session>-<the user's SID>, for the calling
 // process; empty when its token can not be read.
 std::wstring OwnPipeName();
