@@ -4,6 +4,8 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include "ExtensionIds.h"
+
 namespace doctor_testing {
 
 const wchar_t kPluginId[] = L"@npvistrel.example/npVistrel";
@@ -16,7 +18,8 @@ namespace {
 // SHA-256 of each as shipped.
 const wchar_t* const kShippedFiles[] = {L"npVistrel.dll", L"Scribe.dll", L"QelCameraInterface.dll",
                                         L"npvistrel-bridge.exe", L"npvistrel-console.exe",
-                                        L"npVistrel.sha256"};
+                                        L"npvistrel-relay.exe", L"" NPVISTREL_CHROMIUM_HOST_MANIFEST,
+                                        L"" NPVISTREL_FIREFOX_HOST_MANIFEST, L"npVistrel.sha256"};
 
 void SetString(HKEY hive, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
   testing_util::ScratchRegistry::SetString(hive, key.c_str(), name, value);

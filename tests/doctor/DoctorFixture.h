@@ -1,6 +1,6 @@
 // A clean installation for the doctor's checks, made in this process: copies
-// of the build's npVistrel.dll, Scribe.dll, camera SDK and bridge as they
-// ship, with npVistrel.sha256, in a folder of their own, registered as the installer registers them (for the current
+// of the build's npVistrel.dll, Scribe.dll, camera SDK, bridge and relay with
+// its manifests as they ship, with npVistrel.sha256, in a folder of their own, registered as the installer registers them (for the current
 // user) in a scratch registry, with a site-lock policy that lists an origin,
 // a bridge port of its own and the bridge's start at logon, and a profile
 // folder of its own for the log.
