@@ -90,6 +90,18 @@ TEST_P(DoctorRelayTest, SaysHowFarTheRelayGot) {
 INSTANTIATE_TEST_SUITE_P(Answers, DoctorRelayTest, ::testing::ValuesIn(kRelayCases),
                          [](const ::testing::TestParamInfo<RelayCase>& info) { return std::string(info.param.name); });
 
+// A file in the relay's place that is no program: the relay is broken.
+TEST(DoctorRelay, ARelayThatDoesNotStartIsAFault) {
+  std::vector<Finding> findings;
+  const std::wstring notAProgram = doctor_testing::TestProgramFolder() + L"\\npVistrel.dll";
+  doctor::CheckRelay(notAProgram, "given", CasePipe("dll"), 10000, findings);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].verdict, Verdict::kFault) << doctor::FindingLine(findings[0]);
+  EXPECT_NE(findings[0].found.find("npVistrel.dll (given) does not start: "), std::string::npos)
+      << doctor::FindingLine(findings[0]);
+  EXPECT_NE(findings[0].todo.find("put the package's relay back"), std::string::npos) << findings[0].todo;
+}
+
 TEST(DoctorRelay, WithoutARelayTheCheckCannotBeMade) {
   std::vector<Finding> findings;
   const std::wstring missing = doctor_testing::TestProgramFolder() + L"\\gone\\npvistrel-relay.exe";
