@@ -1,7 +1,9 @@
 ; The Windows installer of npVistrel: puts npVistrel.dll, Scribe.dll and the
 ; camera SDK (QelCameraInterface.dll) into one folder and registers the
 ; plug-in under Software\MozillaPlugins, for the current user (HKCU) or for
-; all users (HKLM). Built by installer/CMakeLists.txt, which passes
+; all users (HKLM); beside them the bridge, and the relay that the browser
+; extension starts as its native messaging host, registered for Chrome,
+; Edge, Chromium and Firefox in the same hive. Built by installer/CMakeLists.txt, which passes
 ; BUILD_FACTS, the generated file with the versions and the files to ship.
 ;
 ; Command line: /S silent; /AllUsers or /CurrentUser the install mode
@@ -36,6 +38,11 @@ ManifestDPIAware true
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT_NAME}"
 !define SITE_LOCK_KEY "Software\npVistrel"
 !define PLUGIN_DESCRIPTION "npVistrel document camera plug-in, with the ${SDK_DESCRIPTION}"
+; Where each browser looks for the relay's manifest (the key's default value).
+!define CHROME_HOST_KEY "Software\Google\Chrome\NativeMessagingHosts\${HOST_NAME}"
+!define EDGE_HOST_KEY "Software\Microsoft\Edge\NativeMessagingHosts\${HOST_NAME}"
+!define CHROMIUM_HOST_KEY "Software\Chromium\NativeMessagingHosts\${HOST_NAME}"
+!define FIREFOX_HOST_KEY "Software\Mozilla\NativeMessagingHosts\${HOST_NAME}"
 
 Name "${PRODUCT_NAME} ${PRODUCT_VERSION} (${SDK_DESCRIPTION})"
 OutFile "${SETUP_FILE}"
@@ -232,6 +239,11 @@ Section "npVistrel" SectionPlugin
   File "/oname=npvistrel-bridge.exe" "${BRIDGE_EXE}"
   ; The field engineer's console: npvistrel-console --doctor checks the install.
   File "/oname=npvistrel-console.exe" "${CONSOLE_EXE}"
+  ; The extension's native messaging host; its manifests name it relative
+  ; to their own folder.
+  File "/oname=npvistrel-relay.exe" "${RELAY_EXE}"
+  File "/oname=${CHROMIUM_HOST_MANIFEST}" "${CHROMIUM_HOST_MANIFEST_FILE}"
+  File "/oname=${FIREFOX_HOST_MANIFEST}" "${FIREFOX_HOST_MANIFEST_FILE}"
   ; What was shipped, for the check-up to compare the files with.
   File "/oname=npVistrel.sha256" "${SHIPPED_HASHES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -284,6 +296,18 @@ Section "npVistrel" SectionPlugin
     Abort "The allowed sites could not be written."
   ${EndIf}
 
+  ; The extension's way: each browser finds the relay through the manifest
+  ; its key names, in the install's hive. In the 32-bit view (SetRegView 32):
+  ; Chrome, Edge and Chromium read it before the 64-bit one, Firefox both.
+  ClearErrors
+  WriteRegStr SHCTX "${CHROME_HOST_KEY}" "" "$INSTDIR\${CHROMIUM_HOST_MANIFEST}"
+  WriteRegStr SHCTX "${EDGE_HOST_KEY}" "" "$INSTDIR\${CHROMIUM_HOST_MANIFEST}"
+  WriteRegStr SHCTX "${CHROMIUM_HOST_KEY}" "" "$INSTDIR\${CHROMIUM_HOST_MANIFEST}"
+  WriteRegStr SHCTX "${FIREFOX_HOST_KEY}" "" "$INSTDIR\${FIREFOX_HOST_MANIFEST}"
+  ${If} ${Errors}
+    Abort "The relay of the browser extension could not be registered."
+  ${EndIf}
+
   ; The bridge runs in the user's session (the camera SDK and the plug-in
   ; need the desktop): it starts at logon, from the Run key of the install's
   ; hive (each user's own for a current-user install, every user's for an
@@ -332,6 +356,18 @@ Function un.onInit
   ${EndIf}
 FunctionEnd
 
+; A host key goes only while it names this folder's manifest; then the keys
+; above it that it alone kept (nothing else left in them).
+!macro RemoveHostKey KEY MANIFEST
+  ReadRegStr $0 SHCTX "${KEY}" ""
+  ${If} $0 == "$INSTDIR\${MANIFEST}"
+    DeleteRegKey SHCTX "${KEY}"
+  ${EndIf}
+!macroend
+!macro RemoveIfEmpty KEY
+  DeleteRegKey /ifnosubkeys /ifnovalues SHCTX "${KEY}"
+!macroend
+
 !macro RemoveWrittenValue NAME
   ReadRegDWORD $1 SHCTX "${UNINSTALL_KEY}" "Wrote${NAME}"
   ${If} $1 == 1
@@ -344,6 +380,9 @@ Section "Uninstall"
   Call un.StopBridge
   Delete "$INSTDIR\npvistrel-bridge.exe"
   Delete "$INSTDIR\npvistrel-console.exe"
+  Delete "$INSTDIR\npvistrel-relay.exe"
+  Delete "$INSTDIR\${CHROMIUM_HOST_MANIFEST}"
+  Delete "$INSTDIR\${FIREFOX_HOST_MANIFEST}"
   Delete "$INSTDIR\npVistrel.sha256"
   Delete "$INSTDIR\npVistrel.dll"
   Delete "$INSTDIR\Scribe.dll"
@@ -370,4 +409,18 @@ Section "Uninstall"
   ${If} $0 == '"$INSTDIR\npvistrel-bridge.exe"'
     DeleteRegValue SHCTX "${RUN_KEY}" "${RUN_VALUE}"
   ${EndIf}
+
+  !insertmacro RemoveHostKey "${CHROME_HOST_KEY}" "${CHROMIUM_HOST_MANIFEST}"
+  !insertmacro RemoveHostKey "${EDGE_HOST_KEY}" "${CHROMIUM_HOST_MANIFEST}"
+  !insertmacro RemoveHostKey "${CHROMIUM_HOST_KEY}" "${CHROMIUM_HOST_MANIFEST}"
+  !insertmacro RemoveHostKey "${FIREFOX_HOST_KEY}" "${FIREFOX_HOST_MANIFEST}"
+  !insertmacro RemoveIfEmpty "Software\Google\Chrome\NativeMessagingHosts"
+  !insertmacro RemoveIfEmpty "Software\Google\Chrome"
+  !insertmacro RemoveIfEmpty "Software\Google"
+  !insertmacro RemoveIfEmpty "Software\Microsoft\Edge\NativeMessagingHosts"
+  !insertmacro RemoveIfEmpty "Software\Microsoft\Edge"
+  !insertmacro RemoveIfEmpty "Software\Chromium\NativeMessagingHosts"
+  !insertmacro RemoveIfEmpty "Software\Chromium"
+  !insertmacro RemoveIfEmpty "Software\Mozilla\NativeMessagingHosts"
+  !insertmacro RemoveIfEmpty "Software\Mozilla"
 SectionEnd

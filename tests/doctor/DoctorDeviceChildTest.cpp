@@ -124,6 +124,7 @@ TEST_P(DoctorChildTest, FaultIsTheDevicesAndTheOtherChecksStand) {
   const ChildCase& c = GetParam();
   CleanInstall install;
   doctor::DoctorSetup setup = install.Setup();
+  setup.checkRelay = false;  // seconds of waiting for a bridge, which is not what this is about
   const doctor::Report clean = doctor::RunDoctor(setup);
   ASSERT_NO_FATAL_FAILURE(UseFileOf(install, c.folder, c.file));
   setup.checkDevice = true;

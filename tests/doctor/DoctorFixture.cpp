@@ -4,6 +4,8 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include "ExtensionIds.h"
+
 namespace doctor_testing {
 
 const wchar_t kPluginId[] = L"@npvistrel.example/npVistrel";
@@ -16,7 +18,8 @@ namespace {
 // SHA-256 of each as shipped.
 const wchar_t* const kShippedFiles[] = {L"npVistrel.dll", L"Scribe.dll", L"QelCameraInterface.dll",
                                         L"npvistrel-bridge.exe", L"npvistrel-console.exe",
-                                        L"npVistrel.sha256"};
+                                        L"npvistrel-relay.exe", L"" NPVISTREL_CHROMIUM_HOST_MANIFEST,
+                                        L"" NPVISTREL_FIREFOX_HOST_MANIFEST, L"npVistrel.sha256"};
 
 void SetString(HKEY hive, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
   testing_util::ScratchRegistry::SetString(hive, key.c_str(), name, value);
@@ -70,6 +73,26 @@ void CleanInstall::Register(HKEY hive, const std::wstring& software, const std::
   SetString(hive, mime, L"Suffixes", L"rts");
 }
 
+const HostKey kHostKeys[4] = {
+    {"Chrome", L"Software\\Google\\Chrome\\NativeMessagingHosts\\" NPVISTREL_HOST_NAME,
+     L"" NPVISTREL_CHROMIUM_HOST_MANIFEST},
+    {"Edge", L"Software\\Microsoft\\Edge\\NativeMessagingHosts\\" NPVISTREL_HOST_NAME,
+     L"" NPVISTREL_CHROMIUM_HOST_MANIFEST},
+    {"Chromium", L"Software\\Chromium\\NativeMessagingHosts\\" NPVISTREL_HOST_NAME,
+     L"" NPVISTREL_CHROMIUM_HOST_MANIFEST},
+    {"Firefox", L"Software\\Mozilla\\NativeMessagingHosts\\" NPVISTREL_HOST_NAME,
+     L"" NPVISTREL_FIREFOX_HOST_MANIFEST},
+};
+
+void CleanInstall::RegisterHosts(HKEY hive, const std::wstring& folder) {
+  for (const HostKey& host : kHostKeys)
+    SetString(hive, host.key, nullptr, folder + L"\\" + host.manifest);
+}
+
+std::wstring TestPipe() {
+  return L"\\\\.\\pipe\\npvistrel-doctor-test-" + std::to_wstring(GetCurrentProcessId());
+}
+
 void CleanInstall::DeleteTree(HKEY hive, const std::wstring& key) {
   RegDeleteTreeW(hive, key.c_str());
 }
@@ -83,6 +106,7 @@ CleanInstall::CleanInstall() {
     CopyFileW((ShippedFolder() + L"\\" + file).c_str(), (install_ / file).c_str(), FALSE);
 
   Register(HKEY_CURRENT_USER, L"Software", kPluginId, PluginPath());
+  RegisterHosts(HKEY_CURRENT_USER, install_.path());
   testing_util::ScratchRegistry::SetMultiString(HKEY_CURRENT_USER, kPolicyKey, L"AllowedOrigins",
                                                 {kListedOrigin});
   bridgePort_ = FreeLoopbackPort();
@@ -102,6 +126,7 @@ doctor::DoctorSetup CleanInstall::Setup() const {
   setup.pluginBesideProgram = PluginPath();
   setup.logFolder = LogFolder();
   setup.checkDevice = false;
+  setup.relayPipe = TestPipe();
   return setup;
 }
 

@@ -1,7 +1,7 @@
 // npvistrel-console --doctor as a field engineer runs it: after the NSIS
 // installer installed the package for the current user (nothing is a fault,
-// the files are those npVistrel.sha256 lists, the report files are the
-// printed lines), inside a session (:doctor), and
+// the files are those npVistrel.sha256 lists, the relay is registered for
+// the browsers, the report files are the printed lines), inside a session (:doctor), and
 // after the uninstaller removed it (the missing registration is a fault and
 // the exit code says so).
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ExtensionIds.h"
 #include "host/PluginRegistry.h"
 #include "host/TextUtf8.h"
 #include "tests/console/ConsoleRun.h"
@@ -118,10 +119,19 @@ TEST_F(DoctorInstallTest, ChecksTheInstallationThenItsRemoval) {
   ASSERT_TRUE(run.started);
   const Lines findings = FindingLines(run.lines);
   EXPECT_EQ(run.exitCode, 0u) << run.output;
-  // Unsigned files, and no bridge yet: a silent install leaves its start to
-  // the next logon.
-  EXPECT_EQ(NotOk(findings),
-            (std::set<std::string>{"warning bridge, running", "warning files, signatures"}))
+  // Unsigned files, and no bridge yet (so the relay reaches none): a silent
+  // install leaves its start to the next logon.
+  EXPECT_EQ(NotOk(findings), (std::set<std::string>{"warning bridge, running", "warning extension, relay",
+                                                    "warning files, signatures"}))
+      << run.output;
+  const std::string folder = host::WideToUtf8(folder_);
+  EXPECT_TRUE(Has(findings, "ok       extension, Firefox: HKCU\\Software\\Mozilla\\NativeMessagingHosts\\"
+                  NPVISTREL_HOST_NAME " names " + folder + "\\" NPVISTREL_FIREFOX_HOST_MANIFEST ", which starts " +
+                  folder + "\\npvistrel-relay.exe for " NPVISTREL_FIREFOX_EXTENSION_ID))
+      << run.output;
+  EXPECT_TRUE(Has(findings, "warning  extension, relay: " + folder +
+                                "\\npvistrel-relay.exe (the one registered for Chrome) does not reach the bridge: "
+                                "the npVistrel bridge is not running"))
       << run.output;
   EXPECT_TRUE(Has(findings,
                   "ok       registration, in use: HKCU\\Software\\MozillaPlugins\\"

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ExtensionIds.h"
 #include "tests/doctor/DoctorFixture.h"
+#include "tools/doctor/FileFacts.h"
 #include "tools/doctor/ReportFiles.h"
 
 namespace {
@@ -64,8 +66,8 @@ class Listener : public Held {
 class RunningBridge : public Held {
  public:
   RunningBridge(const std::wstring& folder, uint16_t port) : port_(port) {
-    std::wstring command =
-        L"\"" + folder + L"\\npvistrel-bridge.exe\" --port " + std::to_wstring(port);
+    std::wstring command = L"\"" + folder + L"\\npvistrel-bridge.exe\" --port " + std::to_wstring(port) +
+                           L" --pipe " + doctor_testing::TestPipe();
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -172,6 +174,26 @@ void SetOrigins(HKEY hive, const std::vector<std::wstring>& origins) {
   testing_util::ScratchRegistry::SetMultiString(hive, doctor_testing::kPolicyKey, L"AllowedOrigins",
                                                 origins);
 }
+
+// A manifest of the test's beside the shipped ones, and the key of one
+// browser naming it in place of the installer's.
+std::unique_ptr<Held> RegisterManifest(CleanInstall& install, const doctor_testing::HostKey& host,
+                                       const std::string& text) {
+  const std::wstring manifest = install.Folder() + L"\\other-host.json";
+  testing_util::WriteBytes(manifest, text);
+  testing_util::ScratchRegistry::SetString(HKEY_CURRENT_USER, host.key, nullptr, manifest);
+  return nullptr;
+}
+
+// A host manifest as the installers ship it, but for one field.
+std::string Manifest(const std::string& name, const std::string& path, const std::string& allowed) {
+  return "{\"name\":\"" + name + "\",\"description\":\"test\",\"path\":\"" + path +
+         "\",\"type\":\"stdio\"," + allowed + "}";
+}
+const char kChromiumAllowed[] = "\"allowed_origins\":[\"chrome-extension://" NPVISTREL_CHROMIUM_EXTENSION_ID "/\"]";
+const doctor_testing::HostKey& kChrome = doctor_testing::kHostKeys[0];
+const doctor_testing::HostKey& kEdge = doctor_testing::kHostKeys[1];
+const doctor_testing::HostKey& kFirefox = doctor_testing::kHostKeys[3];
 
 // The bridge on a port of its own, not the one the policy gives.
 std::unique_ptr<Held> BridgeOnAnotherPort(CleanInstall& install) {
@@ -355,6 +377,98 @@ const FaultCase kCases[] = {
      "), but npvistrel-bridge.exe runs on port ", 0},
     {"BridgeOnAnotherPortGivenWithPort", BridgeOnAnotherPort, "bridge", "running", Verdict::kOk,
      "yes, on port ", 0, true},
+    // The relay's registrations, one browser's at a time.
+    {"RelayReachesTheRunningBridge",
+     [](CleanInstall& install) -> std::unique_ptr<Held> {
+       auto bridge = std::make_unique<RunningBridge>(install.Folder(), install.BridgePort());
+       EXPECT_TRUE(bridge->Listening());
+       return bridge;
+     },
+     "extension", "relay", Verdict::kOk,
+     "(the one registered for Chrome) reaches the bridge over its pipe, for a page of http://localhost: it "
+     "answered hello, bridge ",
+     0},
+    {"NoRelayKeyWithoutTheBrowser",
+     [](CleanInstall&) {
+       CleanInstall::DeleteTree(HKEY_CURRENT_USER, kEdge.key);
+       return Nothing();
+     },
+     "extension", "Edge", Verdict::kOk, "not registered; Edge is not on this PC", 0},
+    {"NoRelayKeyWhereTheBrowserIs",
+     [](CleanInstall&) {
+       CleanInstall::DeleteTree(HKEY_CURRENT_USER, kChrome.key);
+       testing_util::ScratchRegistry::SetString(
+           HKEY_LOCAL_MACHINE, L"Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths\\chrome.exe",
+           nullptr, L"C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe");
+       return Nothing();
+     },
+     "extension", "Chrome", Verdict::kWarning,
+     "the relay is not registered for Chrome, which is on this PC: its pages reach the bridge through the port "
+     "only",
+     0},
+    // Firefox reads the machine's 64-bit view too.
+    {"RelayKeyOnlyInTheMachinesOtherView",
+     [](CleanInstall& install) {
+       CleanInstall::DeleteTree(HKEY_CURRENT_USER, kFirefox.key);
+       testing_util::ScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kFirefox.key, nullptr,
+                                                install.Folder() + L"\\" + kFirefox.manifest);
+       return Nothing();
+     },
+     "extension", "Firefox", Verdict::kOk,
+     "HKLM\\Software (the 64-bit view)\\Mozilla\\NativeMessagingHosts\\" NPVISTREL_HOST_NAME " names ", 0},
+    {"RelayKeyNamingAMissingManifest",
+     [](CleanInstall& install) {
+       testing_util::ScratchRegistry::SetString(HKEY_CURRENT_USER, kChrome.key, nullptr,
+                                                install.Folder() + L"\\gone\\host.json");
+       return Nothing();
+     },
+     "extension", "Chrome", Verdict::kFault, "\\gone\\host.json, which does not exist", 1},
+    {"RelayKeyNamingARelativeManifest",
+     [](CleanInstall&) {
+       testing_util::ScratchRegistry::SetString(HKEY_CURRENT_USER, kEdge.key, nullptr, kEdge.manifest);
+       return Nothing();
+     },
+     "extension", "Edge", Verdict::kFault, "which is not a full path: Edge does not read it", 1},
+    {"ManifestThatIsNoJson",
+     [](CleanInstall& install) { return RegisterManifest(install, kFirefox, "{\"name\": "); },
+     "extension", "Firefox", Verdict::kFault, "other-host.json, which is not a JSON object", 1},
+    {"ManifestOfAnotherHost",
+     [](CleanInstall& install) {
+       return RegisterManifest(install, kChrome, Manifest("com.other.host", "npvistrel-relay.exe", kChromiumAllowed));
+     },
+     "extension", "Chrome", Verdict::kFault, "which names the host \"com.other.host\", not \"" NPVISTREL_HOST_NAME "\"",
+     1},
+    // Firefox's manifest lists extensions by id, not the origins Edge wants.
+    {"FirefoxManifestGivenToEdge",
+     [](CleanInstall& install) {
+       testing_util::ScratchRegistry::SetString(HKEY_CURRENT_USER, kEdge.key, nullptr,
+                                                install.Folder() + L"\\" + kFirefox.manifest);
+       return Nothing();
+     },
+     "extension", "Edge", Verdict::kFault,
+     "does not allow the npVistrel extension: its allowed_origins (missing) lacks \"chrome-extension://"
+     NPVISTREL_CHROMIUM_EXTENSION_ID "/\"",
+     1},
+    {"ManifestForAnotherExtension",
+     [](CleanInstall& install) {
+       return RegisterManifest(
+           install, kFirefox,
+           Manifest(NPVISTREL_HOST_NAME, "npvistrel-relay.exe", "\"allowed_extensions\":[\"other@example\"]"));
+     },
+     "extension", "Firefox", Verdict::kFault,
+     "its allowed_extensions ([\"other@example\"]) lacks \"" NPVISTREL_FIREFOX_EXTENSION_ID "\"", 1},
+    {"ManifestNamingAMissingRelay",
+     [](CleanInstall& install) {
+       return RegisterManifest(install, kChrome,
+                               Manifest(NPVISTREL_HOST_NAME, "gone\\\\npvistrel-relay.exe", kChromiumAllowed));
+     },
+     "extension", "Chrome", Verdict::kFault, "\\gone\\npvistrel-relay.exe, which does not exist", 1},
+    {"ManifestNamingAnotherProgram",
+     [](CleanInstall& install) {
+       return RegisterManifest(install, kChrome,
+                               Manifest(NPVISTREL_HOST_NAME, "npvistrel-console.exe", kChromiumAllowed));
+     },
+     "extension", "Chrome", Verdict::kFault, "\\npvistrel-console.exe, not npvistrel-relay.exe", 1},
     {"BridgeHoldingItsPortWithoutAnswering",
      [](CleanInstall& install) -> std::unique_ptr<Held> {
        auto bridge = std::make_unique<RunningBridge>(install.Folder(), install.BridgePort());
@@ -372,6 +486,9 @@ TEST_P(DoctorFaultTest, GivesItsOwnLineAndExitCode) {
   CleanInstall install;
   const std::unique_ptr<Held> held = c.make(install);
   doctor::DoctorSetup setup = install.Setup();
+  // The relay waits seconds for a bridge that is not running: only the
+  // extension's cases give it the time.
+  setup.checkRelay = std::string(c.group) == "extension";
   if (c.portGiven) {
     ASSERT_NE(held, nullptr);
     setup.bridgePort = held->Port();
@@ -419,9 +536,23 @@ TEST(DoctorCleanInstall, FindsNoFaultAndReachesTheDevice) {
   std::set<std::string> notOk;
   for (const Finding& f : report.findings)
     if (f.verdict != Verdict::kOk) notOk.insert(Key(f) + " " + doctor::VerdictName(f.verdict));
-  EXPECT_EQ(notOk, (std::set<std::string>{"bridge/running warning", "files/signatures warning"}));
+  EXPECT_EQ(notOk, (std::set<std::string>{"bridge/running warning", "extension/relay warning",
+                                          "files/signatures warning"}));
   EXPECT_EQ(doctor::ExitCodeFor(report.findings), 0);
   EXPECT_TRUE(_wcsicmp(report.examinedPlugin.c_str(), install.PluginPath().c_str()) == 0);
+
+  // Each browser's key names the installed manifest, which starts the
+  // installed relay.
+  const std::string relay = doctor::Utf8(install.Folder() + L"\\npvistrel-relay.exe");
+  for (const doctor_testing::HostKey& host : doctor_testing::kHostKeys) {
+    const auto line = std::find_if(report.findings.begin(), report.findings.end(), [&](const Finding& f) {
+      return f.group == "extension" && f.check == host.browser;
+    });
+    ASSERT_NE(line, report.findings.end()) << host.browser;
+    EXPECT_NE(line->found.find(doctor::Utf8(install.Folder() + L"\\" + host.manifest) + ", which starts " + relay),
+              std::string::npos)
+        << doctor::FindingLine(*line);
+  }
 
   std::set<std::string> deviceChecks;
   for (const Finding& f : report.findings)

@@ -1,7 +1,8 @@
 // The installer as an engineer runs it on a counter PC, silently: the files
-// and the registration a browser reads, the plug-in found through that
-// registration and loaded as a browser loads it, and an uninstall that takes
-// all of it away again but the user's operation logs.
+// and the registrations a browser reads (the plug-in's, and the relay's for
+// the extension), the plug-in found through its registration and loaded as
+// a browser loads it, and an uninstall that takes all of it away again but
+// the user's operation logs.
 #include <windows.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "host/PluginRegistry.h"
+#include "tests/installer/HostRegistrationChecks.h"
 #include "tests/installer/PluginChecks.h"
 #include "tests/installer/WindowsTools.h"
 #include "tests/util/TempFolder.h"
@@ -57,6 +59,7 @@ class InstallerTest : public ::testing::Test {
     for (int i = 0; i < 4 && host::FindRegisteredPlugin(kMimeType, &left); ++i)
       DeleteTree(left.hive, L"Software\\MozillaPlugins\\" + left.id);
     for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) DeleteTree(hive, kUninstallKey);
+    RemoveHostRegistrations();
   }
 
   void Install(const std::wstring& options, HKEY hive, const std::wstring& folder) {
@@ -69,6 +72,8 @@ class InstallerTest : public ::testing::Test {
       EXPECT_TRUE(testing_util::IsFile(folder + L"\\" + file)) << Narrow(file);
     EXPECT_TRUE(testing_util::IsFile(folder + L"\\npvistrel-bridge.exe"));
     EXPECT_TRUE(testing_util::IsFile(folder + L"\\npvistrel-console.exe")) << "no doctor on the PC";
+    for (const wchar_t* file : kHostFiles)
+      EXPECT_TRUE(testing_util::IsFile(folder + L"\\" + file)) << Narrow(file);
   }
 
   // The registration a browser reads, in the hive of the install mode only,
@@ -83,6 +88,7 @@ class InstallerTest : public ::testing::Test {
     EXPECT_TRUE(Contains(ReadString(hive_, kUninstallKey, L"DisplayName"), ShippedSdkName()));
     const HKEY otherHive = hive_ == HKEY_CURRENT_USER ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
     EXPECT_FALSE(KeyExists(otherHive, kUninstallKey));
+    ExpectHostRegistrations(hive_, folder_);
   }
 
   void ExpectPluginLoadsFromRegistration() {
@@ -103,6 +109,7 @@ class InstallerTest : public ::testing::Test {
     EXPECT_FALSE(KeyExists(hive_, kUninstallKey));
     EXPECT_TRUE(ReadString(hive_, kRunKey, L"npVistrelBridge").empty()) << "the bridge no longer starts at logon";
     ExpectNoRegistration();
+    ExpectNoHostRegistrations();
     EXPECT_TRUE(testing_util::IsFile(keptLog_.path())) << "the user's operation log went";
   }
 
@@ -189,6 +196,7 @@ TEST_F(InstallerTest, RefusesSiteLockValuesThePluginCannotUse) {
         EXPECT_TRUE(ReadString(hive, kRunKey, L"npVistrelBridge").empty());
       }
       ExpectNoRegistration();
+      ExpectNoHostRegistrations();
     }
   }
 }

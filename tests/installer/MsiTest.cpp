@@ -1,5 +1,6 @@
 // The MSI package as a deployment tool runs it, with msiexec /qn: the files,
-// the plug-in's registration and the site-lock values that its public
+// the plug-in's registration, the relay's for the browser extension and the
+// site-lock values that its public
 // properties write, found and loaded as a browser does; its programs-list
 // entry; an uninstall that takes all of it away but the user's operation
 // logs; the installs it refuses (site-lock values the plug-in could not
@@ -24,6 +25,7 @@
 #include "host/PluginRegistry.h"
 #include "host/TextUtf8.h"
 #include "tests/console/ConsoleRun.h"
+#include "tests/installer/HostRegistrationChecks.h"
 #include "tests/installer/PluginChecks.h"
 #include "tests/installer/WindowsTools.h"
 #include "tests/util/TempFolder.h"
@@ -146,6 +148,7 @@ class MsiTest : public ::testing::Test {
       DeleteTree(left.hive, L"Software\\MozillaPlugins\\" + left.id);
     DeleteTree(HKEY_LOCAL_MACHINE, kSettingsKey);
     DeleteTree(HKEY_LOCAL_MACHINE, kNsisUninstallKey);
+    RemoveHostRegistrations();
     testing_util::RemoveTree(folder_);
   }
 
@@ -153,6 +156,9 @@ class MsiTest : public ::testing::Test {
     for (const wchar_t* file : kShippedFiles)
       EXPECT_TRUE(testing_util::IsFile(folder_ + L"\\" + file)) << Narrow(file);
     pluginId_ = ExpectRegistration(HKEY_LOCAL_MACHINE, folder_);
+    for (const wchar_t* file : kHostFiles)
+      EXPECT_TRUE(testing_util::IsFile(folder_ + L"\\" + file)) << Narrow(file);
+    ExpectHostRegistrations(HKEY_LOCAL_MACHINE, folder_);
 #if VISTREL_MSI_HAS_BRIDGE
     EXPECT_TRUE(testing_util::IsFile(folder_ + L"\\npvistrel-bridge.exe"));
     EXPECT_TRUE(testing_util::IsFile(folder_ + L"\\npvistrel-console.exe")) << "no doctor on the PC";
@@ -170,6 +176,7 @@ class MsiTest : public ::testing::Test {
     EXPECT_FALSE(testing_util::Exists(folder_)) << "the install folder is left";
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\MozillaPlugins\\" + pluginId_));
     ExpectNoRegistration();
+    ExpectNoHostRegistrations();
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kSettingsKey));
     EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, kRunKey, L"npVistrelBridge"));
     EXPECT_TRUE(InstalledProducts().empty());
@@ -298,6 +305,7 @@ TEST_F(MsiTest, RefusedInstallsLeaveNothing) {
     }
     EXPECT_FALSE(testing_util::Exists(folder_));
     ExpectNoRegistration();
+    ExpectNoHostRegistrations();
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kSettingsKey));
     EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, kRunKey, L"npVistrelBridge"));
     EXPECT_TRUE(InstalledProducts().empty());

@@ -9,10 +9,12 @@
 #include "tools/doctor/DeviceChecks.h"
 #include "tools/doctor/FileChecks.h"
 #include "tools/doctor/FileFacts.h"
+#include "tools/doctor/HostRegistrationChecks.h"
 #include "tools/doctor/InstallChecks.h"
 #include "tools/doctor/IsolatedDeviceChecks.h"
 #include "tools/doctor/LogChecks.h"
 #include "tools/doctor/RegistrationChecks.h"
+#include "tools/doctor/RelayChecks.h"
 #include "tools/doctor/ShippedFileChecks.h"
 #include "tools/doctor/SiteLockChecks.h"
 
@@ -81,6 +83,8 @@ std::string UserName() {
 
 std::wstring ConsoleProgramPath() { return ProgramFolder() + L"\\npvistrel-console.exe"; }
 
+std::wstring RelayBesideProgram() { return ProgramFolder() + L"\\" + kRelayProgram; }
+
 Report RunDoctor(const DoctorSetup& setup) {
   Report report;
   Stamp(report);
@@ -127,6 +131,15 @@ Report RunDoctor(const DoctorSetup& setup) {
       inUse != nullptr ? ExpectedPlugin{inUse->path, "the registered one"}
                        : ExpectedPlugin{plugin.path, "the one examined"};
   CheckBridge(policy, FolderOf(plugin.path), setup.places, setup.bridgePort, expected, findings);
+  const HostRegistrationOutcome hosts = CheckHostRegistrations(setup.places, findings);
+  if (setup.checkRelay) {
+    if (!hosts.relay.empty())
+      CheckRelay(hosts.relay, "the one registered for " + hosts.browser, setup.relayPipe,
+                 setup.relayTimeLimitMs, findings);
+    else
+      CheckRelay(setup.relayBesideProgram, "beside this program, as no registration names an existing one",
+                 setup.relayPipe, setup.relayTimeLimitMs, findings);
+  }
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
   report.crashFolder = CrashDumpFolder(setup.logFolder);

@@ -1,6 +1,7 @@
 // npvistrel-console --doctor: a field engineer's check-up of the
 // installation, in groups of checks (registration, install, files, log,
-// site lock, bridge, device), each finding one record with its verdict.
+// site lock, bridge, extension, device), each finding one record with its
+// verdict.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,8 @@
 namespace doctor {
 
 std::wstring ConsoleProgramPath();
+// npvistrel-relay.exe beside this program.
+std::wstring RelayBesideProgram();
 
 struct DoctorSetup {
   // Where registrations and autostart entries may be.
@@ -35,6 +38,15 @@ struct DoctorSetup {
   unsigned deviceTimeLimitMs = 60000;
   // The bridge's port to look at (--port); 0: BridgePort, else the default.
   uint16_t bridgePort = 0;
+  // The relay check, which starts the relay (it waits 3 s for the pipe of
+  // a bridge that is not running); the relay started when no registration
+  // names one; the pipe it is told of (NPVISTREL_PIPE; "": the relay's own
+  // choice, its user's bridge unless this process's environment names
+  // another); how long it has to answer.
+  bool checkRelay = true;
+  std::wstring relayBesideProgram = RelayBesideProgram();
+  std::wstring relayPipe;
+  unsigned relayTimeLimitMs = 10000;
   std::wstring logFolder;
 };
 
