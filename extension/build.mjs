@@ -9,8 +9,10 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 export const here = path.dirname(fileURLToPath(import.meta.url));
-export const geckoId = "npvistrel-extension@npvistrel";
-export const hostName = "com.npvistrel.relay";
+// The names the installers register too: one file for both.
+export const ids = JSON.parse(fs.readFileSync(path.join(here, "ids.json"), "utf8"));
+export const geckoId = ids.firefox;
+export const hostName = ids.host;
 
 export function readManifest() {
   return JSON.parse(fs.readFileSync(path.join(here, "manifest.json"), "utf8"));

@@ -12,7 +12,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { chromium } from "playwright-core";
-import { build, extensionId, hostName, readManifest } from "../../extension/build.mjs";
+import { build, extensionId, hostName, ids, readManifest } from "../../extension/build.mjs";
 import { bigText, frameBytes } from "./fake-relay.mjs";
 import * as h from "./harness.mjs";
 
@@ -102,6 +102,9 @@ describe("the extension in Chromium, with a stand-in relay", () => {
   test("its id is the one its manifest's key gives, as the protocol reference names it", within, async () => {
     const id = new URL(browser.worker.url()).host;
     assert.equal(id, extensionId(readManifest().key));
+    assert.equal(id, ids.chromium, "the id the installers allow (extension/ids.json)");
+    assert.ok(fs.readFileSync(path.join(h.root, "extension", "background.js"), "utf8").includes(`"${ids.host}"`),
+              "the service worker starts the host the installers register");
     assert.ok(fs.readFileSync(path.join(h.root, "docs", "bridge-protocol.md"), "utf8").includes(`chrome-extension://${id}/`));
   });
 
