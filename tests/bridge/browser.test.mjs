@@ -13,7 +13,9 @@ import { after, afterEach, before, describe, test } from "node:test";
 import * as h from "./harness.mjs";
 import { assertLivePicture, everyMethodAndEvent } from "./example-page.mjs";
 
-const port = Number(process.env.BRIDGE_TEST_PORT ?? 47911);
+// A free port, not a fixed one: a fixed port in the system's ephemeral range
+// may be another test's at the moment (a doctor test's bridge on a free port).
+const port = Number(process.env.BRIDGE_TEST_PORT ?? 0) || await h.freePort();
 let bridge, pages, browser;
 
 before(async () => {

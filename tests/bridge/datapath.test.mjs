@@ -11,7 +11,9 @@ import { after, before, describe, test } from "node:test";
 import * as h from "./harness.mjs";
 import { openRawSocket, parseFrame } from "./rawsocket.mjs";
 
-const port = Number(process.env.BRIDGE_DATAPATH_PORT ?? 47913);
+// A free port, not a fixed one: a fixed port in the system's ephemeral range
+// may be another test's at the moment (a doctor test's bridge on a free port).
+const port = Number(process.env.BRIDGE_DATAPATH_PORT ?? 0) || await h.freePort();
 // A bridge of its own for the cap, so that no other test's pages count.
 const cappedPort = port + 100;
 const maxInstances = 4;

@@ -9,7 +9,9 @@ import http from "node:http";
 import { after, before, describe, test } from "node:test";
 import * as h from "./harness.mjs";
 
-const port = Number(process.env.BRIDGE_REFUSALS_PORT ?? 47912);
+// A free port, not a fixed one: a fixed port in the system's ephemeral range
+// may be another test's at the moment (a doctor test's bridge on a free port).
+const port = Number(process.env.BRIDGE_REFUSALS_PORT ?? 0) || await h.freePort();
 let bridge;
 
 before(async () => {

@@ -13,7 +13,9 @@ import { after, before, describe, test } from "node:test";
 import * as h from "./harness.mjs";
 import { openRawSocket } from "./rawsocket.mjs";
 
-const port = Number(process.env.BRIDGE_SUPERVISION_PORT ?? 47915);
+// A free port, not a fixed one: a fixed port in the system's ephemeral range
+// may be another test's at the moment (a doctor test's bridge on a free port).
+const port = Number(process.env.BRIDGE_SUPERVISION_PORT ?? 0) || await h.freePort();
 // A part may take this long to be answering again after its end (started
 // at once, then the plug-in loaded): what a page may wait, with margin.
 const restartBound = 5000;
