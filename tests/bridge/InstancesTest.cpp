@@ -407,6 +407,7 @@ TEST_P(OpenQuestions, AQuestionLeftOpenStopsNoOtherPageAndGoesWithItsPage) {
     auto other = std::make_shared<RecordingOutbox>();
     std::atomic<int> otherAnswered{0};
     std::atomic<bool> questionWasOpen{false};
+    std::atomic<int> questionsThen{-1};
     Drive([&] {
       thread_.Post("a", [&] { instances.Open("a", "https://unlisted.example", 640, 480, asking); });
       thread_.Post("b", [&] { instances.Open("b", "http://localhost:8080", 640, 480, other); });
@@ -419,7 +420,8 @@ TEST_P(OpenQuestions, AQuestionLeftOpenStopsNoOtherPageAndGoesWithItsPage) {
       thread_.Post("b", [&, version] {
         instances.Run("b", version, other);
         ++otherAnswered;
-        questionWasOpen = OwnQuestions(nullptr) == 1;
+        questionsThen = OwnQuestions(nullptr);
+        questionWasOpen = questionsThen == 1;
       });
       ASSERT_TRUE(Eventually([&] { return otherAnswered == 2; })) << "the other page waited for the question";
       // The asking page goes: its question with it, as the network closes it.
@@ -427,7 +429,7 @@ TEST_P(OpenQuestions, AQuestionLeftOpenStopsNoOtherPageAndGoesWithItsPage) {
       thread_.Post("a", [&] { instances.Close("a", asking); });
       ASSERT_TRUE(Eventually([] { return OwnQuestions(nullptr) == 0; })) << "the question went with its page";
     });
-    EXPECT_TRUE(questionWasOpen);
+    EXPECT_TRUE(questionWasOpen) << questionsThen << " questions open when the other page was answered";
     EXPECT_EQ(AnswerOf(*other, 2), 0);
     // Not this time: the call that asked is refused as for an unlisted page.
     EXPECT_EQ(AnswerOf(*asking, 1), -6);
