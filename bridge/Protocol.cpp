@@ -508,7 +508,7 @@ std::string FormatSyncAnswer(const std::vector<PageEvent>& events, const std::st
 std::string FormatSyncTextAnswer(const std::vector<PageEvent>& events, uint32_t id, std::string_view text) {
   std::string message;
   if (PlainTextResult(id, text, &message, SyncAnswerHead(events), kSyncAnswerTail)) return message;
-  return FormatSyncAnswer(events, FormatTextResult(id, text));
+  return FormatSyncAnswer(events, SerializedResult(id, Value::String(std::string(text))));
 }
 
 std::string FormatFrame(const FrameHeader& header, const std::string& jpeg) {

@@ -125,7 +125,9 @@ class PageSession : public Outbox, public Closable, public std::enable_shared_fr
     });
     carriage_.Open([self = Self()](beast::error_code ec) {
       if (ec) return self->Closed();
-      if (Carriage::kTellsOrigin && !self->TakeOrigin()) return;
+      if constexpr (Carriage::kTellsOrigin) {
+        if (!self->TakeOrigin()) return;
+      }
       self->Read();
     });
   }

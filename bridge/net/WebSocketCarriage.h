@@ -24,7 +24,6 @@ class WebSocketCarriage {
   boost::asio::any_io_executor Executor() { return ws_.get_executor(); }
   // The origin was checked with the upgrade request: nothing is read first.
   static constexpr bool kTellsOrigin = false;
-  const std::string& Origin() const { return noOrigin_; }
 
   template <class Done>
   void Open(Done done) {
@@ -58,7 +57,6 @@ class WebSocketCarriage {
   boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
   boost::beast::http::request<boost::beast::http::string_body> upgrade_;
   boost::beast::flat_buffer buffer_;
-  const std::string noOrigin_;
 };
 
 }  // namespace net

@@ -31,17 +31,8 @@ before(async () => {
 
 // Pages a failed test left open are closed, so that their instances do not
 // count against the next test's.
-const openPages = new Set();
-async function openPage() {
-  const page = await browser.newPage();
-  openPages.add(page);
-  page.once("close", () => openPages.delete(page));
-  return page;
-}
-
-afterEach(async () => {
-  await Promise.all([...openPages].map((page) => page.close()));
-});
+const openPages = h.pagesClosedAfterEach(afterEach, () => browser);
+const openPage = () => openPages.open();
 
 after(async () => {
   await browser?.close();

@@ -57,17 +57,10 @@ before(async () => {
   await bridge.ready;
 });
 
-const openPages = new Set();
-async function openPage() {
-  const page = await browser.context.newPage();
-  openPages.add(page);
-  page.once("close", () => openPages.delete(page));
-  return page;
-}
-
-afterEach(async () => {
-  await Promise.all([...openPages].map((page) => page.close()));
-});
+// Pages a failed test left open are closed, so that their instances do not
+// count against the next test's.
+const openPages = h.pagesClosedAfterEach(afterEach, () => browser.context);
+const openPage = () => openPages.open();
 
 after(async () => {
   await browser?.context.close();

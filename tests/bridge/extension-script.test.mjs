@@ -102,13 +102,7 @@ const seenInPage = () => ({
 // what the page reported of itself.
 async function openPage({ bridge = {}, extension = {}, older = false } = {}) {
   const page = await browser.newPage();
-  const reported = { errors: [], warnings: [] };
-  page.on("pageerror", (e) => reported.errors.push(e.message));
-  page.on("console", (m) => {
-    if (m.location().url.endsWith("/favicon.ico")) return;
-    if (m.type() === "error") reported.errors.push(m.text());
-    if (m.type() === "warning") reported.warnings.push(m.text());
-  });
+  const reported = h.reportsOf(page);
   if (older) await page.addInitScript(() => { delete Uint8Array.fromBase64; });
   await page.addInitScript(installFakeBridge, { syncHello: true, takesDrawn: true, busy: 0, ...bridge });
   if (extension) await page.addInitScript(installFakeExtension, extension);

@@ -149,6 +149,36 @@ export async function launchBrowser({ hostRules, extraArgs = [] } = {}) {
   return chromium.launch({ executablePath: chromiumPath(), args });
 }
 
+// Pages opened through `open()` in a browser or context that `opener` gives,
+// each closed after its test (a test that failed may leave one open).
+export function pagesClosedAfterEach(afterEach, opener) {
+  const open = new Set();
+  afterEach(async () => {
+    await Promise.all([...open].map((page) => page.close()));
+  });
+  return {
+    async open() {
+      const page = await opener().newPage();
+      open.add(page);
+      page.once("close", () => open.delete(page));
+      return page;
+    },
+  };
+}
+
+// What a page reports of itself from now on: its uncaught errors and the
+// errors and warnings of its console (a missing favicon aside).
+export function reportsOf(page) {
+  const reported = { errors: [], warnings: [] };
+  page.on("pageerror", (e) => reported.errors.push(e.message));
+  page.on("console", (m) => {
+    if (m.location().url.endsWith("/favicon.ico")) return;
+    if (m.type() === "error") reported.errors.push(m.text());
+    if (m.type() === "warning") reported.warnings.push(m.text());
+  });
+  return reported;
+}
+
 // Waits until `predicate(text of #output)` holds; fails with the text.
 export async function waitForOutput(page, predicate, timeout = 60000) {
   const start = Date.now();

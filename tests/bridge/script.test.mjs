@@ -27,13 +27,7 @@ after(async () => {
 // by its path from the repository's root); what the page reported of itself.
 async function openPage(file, config) {
   const page = await browser.newPage();
-  const reported = { errors: [], warnings: [] };
-  page.on("pageerror", (e) => reported.errors.push(e.message));
-  page.on("console", (m) => {
-    if (m.location().url.endsWith("/favicon.ico")) return;
-    if (m.type() === "error") reported.errors.push(m.text());
-    if (m.type() === "warning") reported.warnings.push(m.text());
-  });
+  const reported = h.reportsOf(page);
   await page.addInitScript(installFakeBridge, { syncHello: true, takesDrawn: true, busy: 0, ...config });
   const at = file.startsWith("/") ? file : `/tests/bridge/pages/${file}`;
   await page.goto(`${pages.origin}${at}?npvistrel-port=47815`);

@@ -11,13 +11,7 @@ namespace doctor {
 namespace {
 
 std::wstring Normalised(const std::wstring& path) {
-  std::wstring full = path;
-  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (needed > 0) {
-    std::wstring buffer(needed, L'\0');
-    const DWORD length = GetFullPathNameW(path.c_str(), needed, &buffer[0], nullptr);
-    if (length > 0 && length < needed) full = buffer.substr(0, length);
-  }
+  std::wstring full = FullPathOf(path);
   // 8.3 names made long, where the file is there to ask.
   const DWORD longNeeded = GetLongPathNameW(full.c_str(), nullptr, 0);
   if (longNeeded > 0) {

@@ -4,6 +4,7 @@
 
 #include "host/ProgramPlace.h"
 #include "tools/doctor/FileFacts.h"
+#include "tools/doctor/OwnedHandle.h"
 
 namespace doctor {
 namespace {
@@ -28,36 +29,19 @@ DWORD WINAPI ReadAll(void* context) {
   return 0;
 }
 
-class Handle {
- public:
-  explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
-  ~Handle() { Close(); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE* Out() { return &handle_; }
-  HANDLE Get() const { return handle_; }
-  void Close() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    handle_ = nullptr;
-  }
-
- private:
-  HANDLE handle_;
-};
-
 }  // namespace
 
 ChildRun RunChild(const std::wstring& program, const std::vector<std::wstring>& arguments,
                   unsigned timeLimitMs) {
   ChildRun run;
   SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
-  Handle outRead, outWrite;
+  OwnedHandle outRead, outWrite;
   if (!CreatePipe(outRead.Out(), outWrite.Out(), &inheritable, 0)) {
     run.startError = "no pipe: " + ErrorText(GetLastError());
     return run;
   }
   SetHandleInformation(outRead.Get(), HANDLE_FLAG_INHERIT, 0);
-  Handle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+  OwnedHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                            OPEN_EXISTING, 0, nullptr));
 
   std::wstring commandLine = host::QuotedArgument(program);
@@ -75,14 +59,14 @@ ChildRun RunChild(const std::wstring& program, const std::vector<std::wstring>& 
     return run;
   }
   run.started = true;
-  Handle processHandle(process.hProcess), threadHandle(process.hThread);
+  OwnedHandle processHandle(process.hProcess), threadHandle(process.hThread);
   // Only the child holds the writing end now: the pipe ends when it does.
   outWrite.Close();
   input.Close();
 
   Reader reader;
   reader.pipe = outRead.Get();
-  Handle readerThread(CreateThread(nullptr, 0, ReadAll, &reader, 0, nullptr));
+  OwnedHandle readerThread(CreateThread(nullptr, 0, ReadAll, &reader, 0, nullptr));
   if (WaitForSingleObject(processHandle.Get(), timeLimitMs) == WAIT_TIMEOUT) {
     run.timedOut = true;
     TerminateProcess(processHandle.Get(), kEndedAtLimit);

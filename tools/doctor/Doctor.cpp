@@ -60,18 +60,6 @@ std::string ComputerName() {
   return GetComputerNameW(name, &length) ? Utf8(std::wstring(name, length)) : std::string();
 }
 
-// A path given on the command line, made full: its folder is where the
-// DLLs beside it are looked for.
-std::wstring FullPath(const std::wstring& path) {
-  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return path;
-  std::wstring full(needed, L'\0');
-  const DWORD length = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
-  if (length == 0 || length >= needed) return path;
-  full.resize(length);
-  return full;
-}
-
 std::string UserName() {
   wchar_t name[257];
   DWORD length = 257;
@@ -100,7 +88,8 @@ Report RunDoctor(const DoctorSetup& setup) {
                               : nullptr;
   ExaminedPlugin plugin;
   if (!setup.pluginPath.empty()) {
-    plugin.path = FullPath(setup.pluginPath);
+    // Made full: its folder is where the DLLs beside it are looked for.
+    plugin.path = FullPathOf(setup.pluginPath);
     plugin.how = setup.pluginHow;
   } else if (inUse != nullptr) {
     plugin.path = inUse->path;

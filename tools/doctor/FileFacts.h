@@ -11,6 +11,8 @@ namespace doctor {
 
 bool IsFile(const std::wstring& path);
 bool IsFolder(const std::wstring& path);
+// The path made full (GetFullPathNameW); the path itself when it can not be.
+std::wstring FullPathOf(const std::wstring& path);
 // The folder part of a path, without the trailing separator.
 std::wstring FolderOf(const std::wstring& path);
 // -1 when the file cannot be looked at.

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/TextUtf8.h"
+#include "tools/doctor/FileFacts.h"
 
 namespace doctor {
 namespace {
@@ -14,17 +15,6 @@ using Json = nlohmann::json;
 bool IsAbsolute(const std::wstring& path) {
   if (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) return true;
   return path.size() >= 2 && (path[0] == L'\\' || path[0] == L'/') && (path[1] == L'\\' || path[1] == L'/');
-}
-
-// Made full, so that the report names the file a browser would start.
-std::wstring FullPath(const std::wstring& path) {
-  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return path;
-  std::wstring full(needed, L'\0');
-  const DWORD length = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
-  if (length == 0 || length >= needed) return path;
-  full.resize(length);
-  return full;
 }
 
 std::string Quoted(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -64,7 +54,8 @@ HostManifestReading ReadHostManifest(const std::string& text, HostManifestKind k
   std::wstring program = host::Utf8ToWide(path->get<std::string>());
   for (wchar_t& c : program)
     if (c == L'/') c = L'\\';
-  reading.program = FullPath(IsAbsolute(program) ? program : folder + L"\\" + program);
+  // Made full, so that the report names the file a browser would start.
+  reading.program = FullPathOf(IsAbsolute(program) ? program : folder + L"\\" + program);
 
   const char* listName = kind == HostManifestKind::kChromium ? "allowed_origins" : "allowed_extensions";
   const std::string wanted = AllowedEntryFor(kind, extensionId);

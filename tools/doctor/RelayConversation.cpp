@@ -9,6 +9,7 @@
 
 #include "host/ProgramPlace.h"
 #include "tools/doctor/FileFacts.h"
+#include "tools/doctor/OwnedHandle.h"
 
 namespace doctor {
 namespace {
@@ -17,24 +18,6 @@ namespace {
 const DWORD kEndingMs = 2000;
 // A browser takes no message from a host larger than this.
 const uint32_t kLargestMessage = 1024 * 1024;
-
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  ~Handle() { Close(); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE* Out() { return &handle_; }
-  HANDLE Get() const { return handle_; }
-  void Close() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    handle_ = nullptr;
-  }
-
- private:
-  HANDLE handle_ = nullptr;
-};
 
 // What the relay writes, split into messages as it comes.
 class Output {
@@ -132,7 +115,7 @@ RelayConversation TalkToRelay(const std::wstring& relay, const std::wstring& pip
                               unsigned timeLimitMs) {
   RelayConversation talk;
   SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
-  Handle inRead, inWrite, outRead, outWrite;
+  OwnedHandle inRead, inWrite, outRead, outWrite;
   if (!CreatePipe(inRead.Out(), inWrite.Out(), &inheritable, 0) ||
       !CreatePipe(outRead.Out(), outWrite.Out(), &inheritable, 0)) {
     talk.startError = "no pipe: " + ErrorText(GetLastError());
@@ -141,7 +124,7 @@ RelayConversation TalkToRelay(const std::wstring& relay, const std::wstring& pip
   // Only the relay's ends are inherited: the pipes end when it does.
   SetHandleInformation(inWrite.Get(), HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(outRead.Get(), HANDLE_FLAG_INHERIT, 0);
-  Handle errors(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+  OwnedHandle errors(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                             OPEN_EXISTING, 0, nullptr));
 
   std::wstring commandLine = host::QuotedArgument(relay);
@@ -162,7 +145,7 @@ RelayConversation TalkToRelay(const std::wstring& relay, const std::wstring& pip
     return talk;
   }
   talk.started = true;
-  Handle processHandle(process.hProcess), threadHandle(process.hThread);
+  OwnedHandle processHandle(process.hProcess), threadHandle(process.hThread);
   inRead.Close();
   outWrite.Close();
   errors.Close();
