@@ -280,7 +280,7 @@ std::string Instances::RunSync(const SyncCall& call, const std::string& origin) 
     refusal.code = "forbidden";
     refusal.message = "the instance belongs to another page";
   } else {
-    return found->second.instance->RunSync(call.request);
+    return found->second.instance->RunSync(call.request, call.splitText);
   }
   return FormatSyncAnswer({}, FormatError(refusal));
 }

@@ -239,14 +239,14 @@ CallOutcome PageInstance::Run(const Request& request) {
   return outcome;
 }
 
-std::string PageInstance::RunSync(const Request& request) {
+std::string PageInstance::RunSync(const Request& request, bool splitText) {
   std::vector<PageEvent> events;
   host::OwnedVariant result(process_.browser());
   std::string refusal;
   if (!Call(request, &result, &events, &refusal))
     return FormatSyncAnswer(events, FormatException(request.id, refusal));
   std::string_view text;
-  if (TextResult(request, result.get(), &text)) return FormatSyncTextAnswer(events, request.id, text);
+  if (TextResult(request, result.get(), &text)) return FormatSyncTextAnswer(events, request.id, text, splitText);
   return FormatSyncAnswer(events, FormatAnswer(request, result.get()));
 }
 

@@ -505,8 +505,17 @@ std::string FormatSyncAnswer(const std::vector<PageEvent>& events, const std::st
   return text.append(answer).append(kSyncAnswerTail);
 }
 
-std::string FormatSyncTextAnswer(const std::vector<PageEvent>& events, uint32_t id, std::string_view text) {
+const char kSplitAnswerType[] = "text/x-npvistrel-split";
+
+std::string FormatSyncTextAnswer(const std::vector<PageEvent>& events, uint32_t id, std::string_view text,
+                                 bool split) {
   std::string message;
+  if (split && NeedsNoEscaping(text)) {
+    static const char kValue[] = ",\"value\":{\"type\":\"string\"}}}\n";
+    const std::string head = SyncAnswerHead(events) + "{\"type\":\"result\",\"id\":" + std::to_string(id);
+    message.reserve(head.size() + sizeof(kValue) + text.size());
+    return message.append(head).append(kValue).append(text);
+  }
   if (PlainTextResult(id, text, &message, SyncAnswerHead(events), kSyncAnswerTail)) return message;
   return FormatSyncAnswer(events, SerializedResult(id, Value::String(std::string(text))));
 }

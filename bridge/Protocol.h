@@ -122,7 +122,15 @@ std::string FormatError(const ProtocolError& error);
 // then the call's own answer (a result, exception or error message).
 std::string FormatSyncAnswer(const std::vector<PageEvent>& events, const std::string& answer);
 // The same for a text result: the text is copied once, into the answer.
-std::string FormatSyncTextAnswer(const std::vector<PageEvent>& events, uint32_t id, std::string_view text);
+// `split` (the request accepts kSplitAnswerType) puts a text of printable
+// ASCII after the JSON, past a line break, rather than into it: the page
+// then reads it as it is, with no JSON to parse around 20 MiB.
+std::string FormatSyncTextAnswer(const std::vector<PageEvent>& events, uint32_t id, std::string_view text,
+                                 bool split);
+// The media type a page script accepts for that form, and that the bridge
+// then answers all its synchronous calls with; JSON holds no raw line break,
+// so an answer with none is the JSON alone.
+extern const char kSplitAnswerType[];
 
 // A video frame, as one binary message: four bytes (little-endian) giving
 // the length of a JSON header, the header, then the JPEG.
@@ -141,6 +149,7 @@ struct SyncCall {
   std::string instance;
   std::string token;
   Request request;
+  bool splitText = false;  // set by the caller: the request accepts kSplitAnswerType
 };
 bool ParseSyncCall(std::string_view text, SyncCall* call, ProtocolError* error);
 

@@ -701,19 +701,38 @@ var NpVistrel = (function () {
 
   // ---- the synchronous calls (the compatibility mode) ---------------------------
 
+  // The answer form that puts a long text result after the JSON's line, as
+  // it is: no JSON to parse around a 20 MiB image. A bridge that knows it
+  // answers with this type; an older one, with JSON.
+  var SPLIT_ANSWER = "text/x-npvistrel-split";
+
+  function readSyncAnswer(request) {
+    var text = request.responseText;
+    var type = request.getResponseHeader("Content-Type") || "";
+    var line = type.split(";")[0].trim().toLowerCase() === SPLIT_ANSWER ? text.indexOf("\n") : -1;
+    if (line < 0) return JSON.parse(text);
+    var body = JSON.parse(text.slice(0, line));
+    var answer = body && body.answer;
+    if (!answer || answer.type !== "result" || !answer.value || answer.value.type !== "string") return null;
+    answer.value.value = text.slice(line + 1);
+    return body;
+  }
+
   // One synchronous POST of a message; the bridge's { events, answer }.
   Connection.prototype.post = function (message) {
     var request = new XMLHttpRequest();
     request.open("POST", httpUrl(this.port, "/v1/call"), false);
-    // A plain text body needs no preflight; the bridge checks the Origin.
+    // A plain text body and an Accept field need no preflight; the bridge
+    // checks the Origin.
     request.setRequestHeader("Content-Type", "text/plain");
+    request.setRequestHeader("Accept", SPLIT_ANSWER);
     try {
       request.send(JSON.stringify(message));
     } catch (e) {
       throw this.unreachableNow();
     }
     var body = null;
-    try { body = JSON.parse(request.responseText); } catch (e) { /* not the bridge's */ }
+    try { body = readSyncAnswer(request); } catch (e) { /* not the bridge's */ }
     if (!body || !body.answer || !Array.isArray(body.events))
       throw BridgeError("protocol", "npVistrel bridge: the answer to a synchronous call was not one (HTTP " +
                         request.status + ")");

@@ -40,6 +40,23 @@ std::string Header(const http::request_parser<http::string_body>& parser, http::
   return found == headers.end() ? std::string() : std::string(found->value());
 }
 
+const char kJsonType[] = "application/json; charset=utf-8";
+
+// Whether an Accept field lists `type` (any parameters after it aside).
+bool Accepts(std::string_view accept, std::string_view type) {
+  while (!accept.empty()) {
+    const size_t comma = accept.find(',');
+    std::string_view entry = accept.substr(0, comma);
+    entry = entry.substr(0, entry.find(';'));
+    while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t')) entry.remove_prefix(1);
+    while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.remove_suffix(1);
+    if (beast::iequals(entry, type)) return true;
+    if (comma == std::string_view::npos) break;
+    accept.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
 // --- HTTP -----------------------------------------------------------------------
 
 class HttpSession : public Closable, public std::enable_shared_from_this<HttpSession> {
@@ -144,7 +161,10 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
                          (local ? context_.backend.Status() : std::string()) + "}",
                      !local, false);
     }
-    if (target == kCallPath && request.method() == http::verb::post) return SyncCall(request.body());
+    if (target == kCallPath && request.method() == http::verb::post) {
+      const auto accept = request.find(http::field::accept);
+      return SyncCall(request.body(), accept != request.end() && Accepts(accept->value(), kSplitAnswerType));
+    }
     Respond(http::status::not_found, NotFound(target), true, false);
   }
 
@@ -153,20 +173,25 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
                                       kSocketPath + ", " + kCallPath + " and " + kStatusPath);
   }
 
-  void SyncCall(const std::string& body) {
+  // Every answer to a request that accepts the split form has its type,
+  // errors too: the page script then reads them all one way.
+  void SyncCall(const std::string& body, bool split) {
     bridge::SyncCall call;
     ProtocolError error;
+    static const std::string splitType = std::string(kSplitAnswerType) + "; charset=utf-8";
+    const char* type = split ? splitType.c_str() : kJsonType;
     if (!ParseSyncCall(body, &call, &error))
-      return Respond(http::status::bad_request, FormatSyncAnswer({}, FormatError(error)), true, false);
-    Answered answered = [self = shared_from_this()](std::string answer) {
-      HandToNetwork(self->turn_, *self->io_, [self, a = std::move(answer)]() mutable {
-        self->Respond(http::status::ok, std::move(a), true, false);
+      return Respond(http::status::bad_request, FormatSyncAnswer({}, FormatError(error)), true, false, type);
+    call.splitText = split;
+    Answered answered = [self = shared_from_this(), type](std::string answer) {
+      HandToNetwork(self->turn_, *self->io_, [self, type, a = std::move(answer)]() mutable {
+        self->Respond(http::status::ok, std::move(a), true, false, type);
       });
     };
     bool posted = false;
     if (call.request.kind == RequestKind::Hello) {
       if (!SpeaksOurVersion(call.request, &error))
-        return Respond(http::status::ok, FormatSyncAnswer({}, FormatError(error)), true, false);
+        return Respond(http::status::ok, FormatSyncAnswer({}, FormatError(error)), true, false, type);
       const std::string id = context_.NewInstanceId();
       posted = context_.backend.OpenSync(id, verdict_.origin, call.request.width, call.request.height,
                                          std::move(answered));
@@ -177,7 +202,7 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
     if (!posted) {
       error.code = "no-instance";
       error.message = "the bridge is shutting down";
-      Respond(http::status::service_unavailable, FormatSyncAnswer({}, FormatError(error)), true, true);
+      Respond(http::status::service_unavailable, FormatSyncAnswer({}, FormatError(error)), true, true, type);
     }
   }
 
@@ -214,10 +239,10 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
     response.set(http::field::vary, "Origin");
   }
 
-  void Respond(http::status status, std::string body, bool cors, bool close) {
+  void Respond(http::status status, std::string body, bool cors, bool close, const char* type = kJsonType) {
     auto response = std::make_shared<http::response<http::string_body>>(status, 11);
     response->set(http::field::server, "npvistrel-bridge");
-    response->set(http::field::content_type, "application/json; charset=utf-8");
+    response->set(http::field::content_type, type);
     response->set(http::field::cache_control, "no-store");
     if (cors && verdict_.allowed) AllowOrigin(*response);
     response->body() = std::move(body);

@@ -117,9 +117,38 @@ TEST(ProtocolFormat, ValuesGoOutTypedAndAsValidJson) {
     EXPECT_EQ(FormatTextResult(4000000000u, t), serialized) << t.substr(0, 40);
     for (const std::vector<PageEvent>& events :
          {std::vector<PageEvent>{}, {{"CatchButtonMessage", {Value::Int32(3)}}, {"OnFace", {Value::String(t)}}}}) {
-      EXPECT_EQ(FormatSyncTextAnswer(events, 4000000000u, t), FormatSyncAnswer(events, serialized))
+      EXPECT_EQ(FormatSyncTextAnswer(events, 4000000000u, t, false), FormatSyncAnswer(events, serialized))
           << t.substr(0, 40);
     }
+  }
+}
+
+// The split form of a synchronous answer: a text of printable ASCII after
+// the JSON's one line, which then says its value comes after; any other
+// text inside the JSON, as without the split form.
+TEST(ProtocolFormat, ASplitSyncAnswerCarriesAPlainTextAfterItsLine) {
+  std::string base64(1 << 20, 'Q');
+  for (size_t i = 0; i < base64.size(); i += 7) base64[i] = '+';
+  const struct {
+    std::string text;
+    bool after;
+  } table[] = {{"", true}, {"3.0.47.0", true}, {base64, true}, {base64 + "\n", false}, {"a\"b", false},
+               {"\\", false}, {"\xE7\x8E\x8B", false}, {std::string(1, '\0'), false}};
+  const std::vector<PageEvent> events = {{"CatchButtonMessage", {Value::Int32(3)}}, {"OnFace", {Value::String("x\ny")}}};
+  for (const auto& row : table) {
+    const std::string whole = FormatSyncTextAnswer(events, 12, row.text, false);
+    const std::string split = FormatSyncTextAnswer(events, 12, row.text, true);
+    const size_t line = split.find('\n');
+    if (!row.after) {
+      EXPECT_EQ(split, whole) << row.text.substr(0, 20);
+      continue;
+    }
+    ASSERT_NE(line, std::string::npos) << row.text.substr(0, 20);
+    EXPECT_EQ(split.compare(line + 1, std::string::npos, row.text), 0) << row.text.substr(0, 20);
+    json head = json::parse(split.substr(0, line));
+    EXPECT_EQ(head["answer"]["value"], json({{"type", "string"}})) << row.text.substr(0, 20);
+    head["answer"]["value"]["value"] = row.text;
+    EXPECT_EQ(head, json::parse(whole)) << row.text.substr(0, 20);
   }
   // Each byte that must be escaped, and its plain neighbours, at each place
   // within and across the words a long text is checked in.

@@ -167,6 +167,8 @@ class TestBackend : public Backend {
   }
   bool RunSync(SyncCall call, const std::string&, Answered answered) override {
     return Post([call, answered] {
+      if (call.request.member == "GetVersion")
+        return answered(FormatSyncTextAnswer({}, call.request.id, "3.0.47.0", call.splitText));
       answered(FormatSyncAnswer({}, FormatResult(call.request.id, Value::Int32(0))));
     });
   }
@@ -415,6 +417,41 @@ class PlainListener {
 #endif
   Native socket_;
 };
+
+// A page script that accepts the split form gets every synchronous answer
+// in it, an error too; any other request gets the JSON alone.
+TEST_F(BridgeServer, ASynchronousCallIsAnsweredInTheFormItsRequestAccepts) {
+  Start();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(Port()) + "\r\nOrigin: " + kOrigin + "\r\n";
+  const auto post = [&](const std::string& accept, const std::string& body) {
+    // Read to the close: a body in the split form is no one JSON text.
+    return Exchange(Port(), "POST /v1/call HTTP/1.1\r\nConnection: close\r\n" + host + accept +
+                                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body, "\x01");
+  };
+  const std::string call = R"({"type":"call","id":5,"method":"GetVersion","args":[],"instance":"i1","token":"t"})";
+  const std::string json = "Content-Type: application/json; charset=utf-8\r\n";
+  const std::string split = "Content-Type: text/x-npvistrel-split; charset=utf-8\r\n";
+  const struct {
+    const char* accept;
+    bool split;
+  } table[] = {{"", false},
+               {"Accept: */*\r\n", false},
+               {"Accept: text/x-npvistrel-split\r\n", true},
+               {"Accept: text/html, TEXT/X-NPVISTREL-SPLIT ;q=0.9\r\n", true},
+               {"Accept: text/x-npvistrel-splits, text/x-npvistrel\r\n", false}};
+  for (const auto& row : table) {
+    const std::string answer = post(row.accept, call);
+    EXPECT_NE(answer.find(row.split ? split : json), std::string::npos) << row.accept << answer;
+    const std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
+    EXPECT_EQ(body, row.split ? R"({"events":[],"answer":{"type":"result","id":5,"value":{"type":"string"}}})"
+                                "\n3.0.47.0"
+                              : R"({"events":[],"answer":{"type":"result","id":5,"value":{"type":"string","value":"3.0.47.0"}}})")
+        << row.accept;
+    const std::string refused = post(row.accept, "{}");
+    EXPECT_EQ(refused.compare(0, 12, "HTTP/1.1 400"), 0) << refused;
+    EXPECT_NE(refused.find(row.split ? split : json), std::string::npos) << row.accept << refused;
+  }
+}
 
 TEST_F(BridgeServer, AConnectionAcceptedElsewhereIsServedAsItsOwn) {
   Start();

@@ -8,7 +8,10 @@
 // instance finds it gone), answers (a number a method gives, by its name,
 // else 0), texts (a string a method gives, by its name). window.fake has
 // what was sent, a frame maker, and the fake socket's class as fake.Bridge:
-// an end of the bridge that a fake extension can talk to as well.
+// an end of the bridge that a fake extension can talk to as well. Its
+// synchronous answers take the split form a request accepts, unless
+// config.splitAnswers is false (a bridge from before it).
+// config.syncAnswerTypes then lists the type of each synchronous answer.
 export function installFakeBridge(config) {
   const fake = { config, sent: [], posts: [], sockets: [] };
   window.fake = fake;
@@ -75,9 +78,11 @@ export function installFakeBridge(config) {
   Object.assign(FakeSocket, { CONNECTING: 0, OPEN: 1, CLOSING: 2, CLOSED: 3 });
   window.WebSocket = fake.Bridge = FakeSocket;
 
+  fake.syncAnswerTypes = [];
   window.XMLHttpRequest = class {
-    open(method, url, async) { this.url = url; this.async = async; }
-    setRequestHeader() {}
+    open(method, url, async) { this.url = url; this.async = async; this.headers = {}; }
+    setRequestHeader(name, value) { this.headers[name.toLowerCase()] = value; }
+    getResponseHeader(name) { return name.toLowerCase() === "content-type" ? this.type : null; }
     send(body) {
       const message = JSON.parse(body);
       fake.posts.push(message);
@@ -98,7 +103,16 @@ export function installFakeBridge(config) {
         answer = result(message);
       }
       this.status = status;
-      this.responseText = JSON.stringify({ events, answer });
+      const split = config.splitAnswers !== false && this.headers.accept === "text/x-npvistrel-split";
+      this.type = split ? "text/x-npvistrel-split; charset=utf-8" : "application/json; charset=utf-8";
+      fake.syncAnswerTypes.push(this.type);
+      const text = answer.value?.type === "string" ? answer.value.value : null;
+      if (split && text !== null && /^[\x20-\x7e]*$/.test(text) && !/["\\]/.test(text)) {
+        const head = { events, answer: { ...answer, value: { type: "string" } } };
+        this.responseText = JSON.stringify(head) + "\n" + text;
+      } else {
+        this.responseText = JSON.stringify({ events, answer });
+      }
     }
   };
 

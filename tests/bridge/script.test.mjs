@@ -166,6 +166,33 @@ describe("a bridge serving as many pages as it can", () => {
   });
 });
 
+describe("the compatibility mode's answers", () => {
+  // Texts of each kind, numbers and script errors read the same from a
+  // bridge that answers in the split form and from one that answers JSON.
+  for (const splitAnswers of [true, false]) {
+    test(`read whole from a bridge ${splitAnswers ? "that splits a text off" : "that answers JSON only"}`, async () => {
+      const long = "QUJD+/".repeat(200000);
+      const texts = { EncodeBase64: long, ReadIDCard: 'a "quoted"\nline\\ 王', GetDeviceDetails: "" };
+      const { page, reported } = await openPage("promise.html", { splitAnswers, texts, answers: { InitDevice: -6 } });
+      const seen = await page.evaluate(async () => {
+        const element = document.createElement("object");
+        document.body.appendChild(element);
+        await NpVistrel.attach(element);
+        return { long: element.EncodeBase64("C:\\a.jpg"), card: element.ReadIDCard(), empty: element.GetDeviceDetails(),
+                 version: element.GetVersion(), init: element.InitDevice(), types: fake.syncAnswerTypes };
+      });
+      assert.equal(seen.long, long);
+      assert.deepEqual({ ...seen, long: undefined, types: undefined },
+                       { long: undefined, types: undefined, card: texts.ReadIDCard, empty: "", version: "3.0.47.0",
+                         init: -6 });
+      assert.deepEqual([...new Set(seen.types)], [splitAnswers ? "text/x-npvistrel-split; charset=utf-8"
+                                                               : "application/json; charset=utf-8"]);
+      assert.deepEqual(reported.errors, []);
+      await page.close();
+    });
+  }
+});
+
 describe("the compatibility mode's start", () => {
   // NpVistrel.attach on an element put into the page: what answered during
   // the call, what came later, and what went to the bridge.
