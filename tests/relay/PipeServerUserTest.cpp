@@ -1,10 +1,17 @@
 // The user of a pipe's server: a process of the relay's own user is known
-// as such (a server of another user can not be made under one user).
+// as such (a server of another user can not be made under one user), also
+// while another thread of the relay takes and frees memory, as its writing
+// thread does: the SIDs compared must be held, not left in freed buffers.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "relay/PipeServerUser.h"
 
@@ -23,6 +30,19 @@ TEST(PipeServerUser, AServerOfTheSameUserIsKnownAsSuch) {
   EXPECT_TRUE(GetNamedPipeServerProcessId(client, &serverId)) << GetLastError();
   EXPECT_EQ(serverId, GetCurrentProcessId());
   EXPECT_EQ(FindPipeServerUser(client), PipeServerUser::Same);
+  std::atomic<bool> done{false};
+  std::thread churn([&done] {
+    std::vector<std::unique_ptr<char[]>> blocks(64);
+    for (size_t i = 0; !done; ++i) {
+      blocks[i % blocks.size()].reset(new char[16 + i % 48]);
+      std::fill_n(blocks[i % blocks.size()].get(), 16 + i % 48, static_cast<char>(i));
+    }
+  });
+  int other = 0;
+  for (int i = 0; i < 300; ++i) other += FindPipeServerUser(client) != PipeServerUser::Same;
+  done = true;
+  churn.join();
+  EXPECT_EQ(other, 0) << "of 300 checks";
   CloseHandle(client);
   CloseHandle(server);
 }
