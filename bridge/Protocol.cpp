@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#endif
 
 #include <nlohmann/json.hpp>
+
+#include "bridge/text/PlainJsonText.h"
 
 namespace bridge {
 namespace {
@@ -20,43 +19,6 @@ using json = nlohmann::ordered_json;
 // U+FFFD in place of the bad bytes, as a browser reads them.
 std::string Dump(const json& message) {
   return message.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-// True when `text` goes into a JSON string as it is: printable ASCII, no
-// quote, no backslash. Checked a block at a time without a branch per
-// byte, so that the compiler can do a block in a few vector steps.
-bool NeedsEscaping(unsigned char c) { return c < 0x20 || c > 0x7E || c == '"' || c == '\\'; }
-
-// Sixteen bytes at a time where the processor has SSE2 (every one that runs
-// a current browser): a byte at a time was most of the bridge's own time
-// for a 20 MiB text.
-bool NeedsNoEscaping(std::string_view text) {
-  const char* bytes = text.data();
-  const size_t size = text.size();
-  size_t i = 0;
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-  constexpr size_t kBlock = 4096;
-  const __m128i space = _mm_set1_epi8(0x20);
-  const __m128i tilde = _mm_set1_epi8(0x7E);
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const size_t whole = size - size % 16;
-  while (i < whole) {
-    const size_t end = std::min(whole, i + kBlock);
-    __m128i special = _mm_setzero_si128();
-    for (; i < end; i += 16) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-      // Signed bytes: 0x80 and above are below 0x20 too.
-      special = _mm_or_si128(special, _mm_or_si128(_mm_cmplt_epi8(x, space), _mm_cmpgt_epi8(x, tilde)));
-      special = _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)));
-    }
-    if (_mm_movemask_epi8(special) != 0) return false;
-  }
-#endif
-  for (; i < size; ++i) {
-    if (NeedsEscaping(static_cast<unsigned char>(bytes[i]))) return false;
-  }
-  return true;
 }
 
 const char* KindName(ValueKind kind) {
@@ -345,7 +307,7 @@ bool ParseJson(std::string_view text, json* message, ProtocolError* error) {
 // time for such an answer. The same bytes as the serializer's.
 bool PlainTextResult(uint32_t id, std::string_view text, std::string* message, std::string_view before = {},
                      std::string_view after = {}) {
-  if (!NeedsNoEscaping(text)) return false;
+  if (!text::IsPlainJsonText(text)) return false;
   static const char kHead[] = "{\"type\":\"result\",\"id\":";
   static const char kValue[] = ",\"value\":{\"type\":\"string\",\"value\":\"";
   const std::string number = std::to_string(id);
@@ -510,7 +472,7 @@ const char kSplitAnswerType[] = "text/x-npvistrel-split";
 std::string FormatSyncTextAnswer(const std::vector<PageEvent>& events, uint32_t id, std::string_view text,
                                  bool split) {
   std::string message;
-  if (split && NeedsNoEscaping(text)) {
+  if (split && text::IsPlainJsonText(text)) {
     static const char kValue[] = ",\"value\":{\"type\":\"string\"}}}\n";
     const std::string head = SyncAnswerHead(events) + "{\"type\":\"result\",\"id\":" + std::to_string(id);
     message.reserve(head.size() + sizeof(kValue) + text.size());

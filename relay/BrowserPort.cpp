@@ -1,5 +1,6 @@
 #include "relay/BrowserPort.h"
 
+#include <thread>
 #include <utility>
 
 namespace relay {
@@ -33,23 +34,72 @@ BrowserInput::Status BrowserInput::Next(std::string* message, std::string* error
   }
 }
 
-BrowserOutput::BrowserOutput() : output_(GetStdHandle(STD_OUTPUT_HANDLE)) {}
-
-bool BrowserOutput::Send(const std::string& json) {
-  std::lock_guard<std::mutex> hold(lock_);
-  return !ended_ && Write(json);
+BrowserOutput::BrowserOutput() : output_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+  std::thread([this] { WriteAll(); }).detach();
 }
 
-bool BrowserOutput::SendLast(const std::string& json) {
-  std::lock_guard<std::mutex> hold(lock_);
-  if (ended_) return false;
-  ended_ = true;
-  if (!json.empty()) Write(json);
+bool BrowserOutput::Send(const std::string& json) {
+  std::string message = FormatNativeMessage(json);
+  std::unique_lock<std::mutex> hold(lock_);
+  changed_.wait(hold, [this] { return waitingBytes_ < kMostWaitingBytes || failed_ || ended_; });
+  if (failed_ || ended_) return false;
+  if (!writing_ && waiting_.empty() && message.size() <= kWrittenAtOnce) {
+    writing_ = true;
+    hold.unlock();
+    const bool wrote = Write(message);
+    hold.lock();
+    writing_ = false;
+    if (!wrote) failed_ = true;
+    // The writing thread waits only for work, an end or a failure.
+    if (failed_ || ended_ || !waiting_.empty()) changed_.notify_all();
+    return wrote;
+  }
+  waitingBytes_ += message.size();
+  waiting_.push_back(std::move(message));
+  changed_.notify_all();
   return true;
 }
 
-bool BrowserOutput::Write(const std::string& json) {
-  const std::string message = FormatNativeMessage(json);
+bool BrowserOutput::SendLast(const std::string& json) {
+  std::unique_lock<std::mutex> hold(lock_);
+  if (ended_) return false;
+  ended_ = true;
+  if (!json.empty() && !failed_) {
+    std::string message = FormatNativeMessage(json);
+    waitingBytes_ += message.size();
+    waiting_.push_back(std::move(message));
+  }
+  changed_.notify_all();
+  changed_.wait(hold, [this] { return finished_; });
+  return true;
+}
+
+void BrowserOutput::WriteAll() {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    changed_.wait(hold, [this] { return !writing_ && (!waiting_.empty() || ended_ || failed_); });
+    if (failed_ || waiting_.empty()) break;  // ended, and all written
+    const std::string message = std::move(waiting_.front());
+    waiting_.pop_front();
+    writing_ = true;
+    hold.unlock();
+    const bool wrote = Write(message);
+    hold.lock();
+    writing_ = false;
+    waitingBytes_ -= message.size();
+    changed_.notify_all();
+    if (!wrote) {
+      failed_ = true;
+      waiting_.clear();
+      waitingBytes_ = 0;
+      break;
+    }
+  }
+  finished_ = true;
+  changed_.notify_all();
+}
+
+bool BrowserOutput::Write(const std::string& message) {
   for (size_t at = 0; at < message.size();) {
     DWORD wrote = 0;
     if (!WriteFile(output_, message.data() + at, static_cast<DWORD>(message.size() - at), &wrote, nullptr) ||

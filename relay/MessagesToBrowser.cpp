@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "bridge/text/PlainJsonText.h"
 #include "relay/Base64.h"
 
 namespace relay {
@@ -17,6 +18,15 @@ std::string Dump(const Json& message) {
 }
 
 std::string PartMessage(const char* type, std::string data, bool more) {
+  // Nearly every part is Base64, which goes in as it is: the serializer
+  // would go through it a byte at a time. The same bytes as the serializer's.
+  if (bridge::text::IsPlainJsonText(data)) {
+    static const char kHead[] = "{\"data\":\"";
+    const std::string tail = std::string("\",\"more\":") + (more ? "true" : "false") + ",\"type\":\"" + type + "\"}";
+    std::string message;
+    message.reserve(sizeof(kHead) + data.size() + tail.size());
+    return message.append(kHead).append(data).append(tail);
+  }
   Json message = Json::object();
   message["type"] = type;
   message["data"] = std::move(data);
@@ -44,6 +54,13 @@ constexpr size_t kPartEnvelope = 64;
 // and never inside a character. Bytes that are not UTF-8 (more than three
 // continuation bytes in a row) may be cut anywhere.
 size_t TextPartEnd(std::string_view text, size_t start) {
+  // A whole part of plain bytes before a byte that starts a character ends
+  // where the loop below would end it, found without a step per byte.
+  const size_t full = start + kMaxTextPart;
+  if (full < text.size() && !IsContinuationByte(text[full]) &&
+      bridge::text::IsPlainJsonText(text.substr(start, kMaxTextPart))) {
+    return full;
+  }
   const size_t budget = kMaxMessageToBrowser - kPartEnvelope;
   size_t end = start;
   size_t escaped = 0;
@@ -62,13 +79,23 @@ size_t TextPartEnd(std::string_view text, size_t start) {
 }  // namespace
 
 bool SendTextParts(std::string_view text, const SendToBrowser& send) {
+  size_t sent = 0;
+  return SendTextPartsSoFar(text, true, &sent, send);
+}
+
+bool SendTextPartsSoFar(std::string_view text, bool complete, size_t* sent, const SendToBrowser& send) {
   size_t start = 0;
-  do {
+  *sent = 0;
+  for (;;) {
     const size_t end = TextPartEnd(text, start);
-    if (!send(PartMessage("text", std::string(text.substr(start, end - start)), end < text.size()))) return false;
+    // A part that reaches the end of what came may end elsewhere once more comes.
+    const bool last = end == text.size();
+    if (last && !complete) return true;
+    if (!send(PartMessage("text", std::string(text.substr(start, end - start)), !last))) return false;
     start = end;
-  } while (start < text.size());
-  return true;
+    *sent = start;
+    if (last) return true;
+  }
 }
 
 bool SendBinaryParts(std::string_view bytes, const SendToBrowser& send) {

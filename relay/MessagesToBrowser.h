@@ -25,6 +25,12 @@ using SendToBrowser = std::function<bool(const std::string& json)>;
 // that are not UTF-8 arrive as U+FFFD.
 bool SendTextParts(std::string_view text, const SendToBrowser& send);
 
+// The same while the message still arrives: `text` is what came of it and
+// was not sent yet. The parts whose end is known from it go, the same parts
+// as of the whole message; *sent tells how many of its bytes they took.
+// With `complete` (text is all the rest), the rest goes, its last part last.
+bool SendTextPartsSoFar(std::string_view text, bool complete, size_t* sent, const SendToBrowser& send);
+
 // Sends a binary message of the bridge as {"type":"binary","data":...,"more":...}
 // parts of its Base64 text, each a whole number of groups of four.
 bool SendBinaryParts(std::string_view bytes, const SendToBrowser& send);

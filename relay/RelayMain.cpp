@@ -28,6 +28,9 @@ using bridge::pipe::FrameReader;
 using namespace relay;
 
 const char kBridgeClosed[] = "the npVistrel bridge closed the connection";
+// How long a write that found the bridge's end closed waits for what the
+// bridge wrote before it to be passed on.
+const DWORD kBridgesLastWordMs = 2000;
 
 // Ends the relay, on whichever thread first knows it should: the close
 // message goes, then the process ends at once. The other thread may be
@@ -80,11 +83,21 @@ void RelayBridgeToBrowser(BridgePipe* pipe, BrowserOutput* output) {
       if (status == FrameReader::Status::Malformed) {
         EndRelay(*output, kBridgeLost, CloseMessage(1006, "the npVistrel bridge sent " + frames.Error()));
       }
-      if (status != FrameReader::Status::Frame) continue;
       bool sent = true;
+      size_t passed = 0;
+      if (status != FrameReader::Status::Frame) {
+        // A long text goes on while it arrives: the browser's reading, the
+        // slowest step, starts at its first part rather than at its end.
+        if (frames.InPayload() && frames.Kind() == FrameKind::Text && frames.Payload().size() > kMaxTextPart) {
+          sent = SendTextPartsSoFar(frames.Payload(), false, &passed, send);
+          frames.DropPayloadFront(passed);
+        }
+        if (!sent) EndRelay(*output, kEnded, std::string());
+        continue;
+      }
       switch (frames.Kind()) {
         case FrameKind::Text:
-          sent = SendTextParts(frames.Payload(), send);
+          sent = SendTextPartsSoFar(frames.Payload(), true, &passed, send);
           break;
         case FrameKind::Binary:
           sent = SendBinaryParts(frames.Payload(), send);
@@ -145,6 +158,9 @@ void RelayBridgeToBrowser(BridgePipe* pipe, BrowserOutput* output) {
   for (;;) {
     next();
     if (!pipe.Write(bridge::pipe::FormatFrame(FrameKind::Text, message.value))) {
+      // A bridge that refused the page wrote its close, then closed its end:
+      // the other thread reads that close still, and it is the page's answer.
+      Sleep(kBridgesLastWordMs);
       EndRelay(output, kBridgeLost, CloseMessage(1006, kBridgeClosed));
     }
   }

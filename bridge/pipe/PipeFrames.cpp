@@ -22,6 +22,7 @@ FrameReader::Status FrameReader::Add(const char* bytes, size_t size, size_t* use
     complete_ = false;
     inPayload_ = false;
     headerHave_ = 0;
+    received_ = 0;
     payload_.clear();
   }
   while (*used < size) {
@@ -49,10 +50,11 @@ FrameReader::Status FrameReader::Add(const char* bytes, size_t size, size_t* use
       inPayload_ = true;
       payload_.reserve(want_);
     }
-    const size_t take = std::min(want_ - payload_.size(), size - *used);
+    const size_t take = std::min(want_ - received_, size - *used);
     payload_.append(bytes + *used, take);
+    received_ += take;
     *used += take;
-    if (payload_.size() == want_) {
+    if (received_ == want_) {
       complete_ = true;
       return Status::Frame;
     }

@@ -41,10 +41,17 @@ class FrameReader {
   std::string& Payload() { return payload_; }
   const std::string& Error() const { return error_; }
 
+  // While a frame's payload arrives (NeedMore), Kind() is known and
+  // Payload() holds what came of it so far: a reader that passes a long
+  // payload on in pieces drops each piece it has passed on.
+  bool InPayload() const { return inPayload_ && !complete_; }
+  void DropPayloadFront(size_t count) { payload_.erase(0, count); }
+
  private:
   char header_[kFrameHeaderBytes] = {};
   size_t headerHave_ = 0;
   size_t want_ = 0;
+  size_t received_ = 0;  // of the payload, dropped bytes included
   bool inPayload_ = false;
   bool complete_ = false;
   FrameKind kind_ = FrameKind::Text;

@@ -52,6 +52,36 @@ TEST(PipeFrames, FramesComeBackWhateverPiecesTheyArriveIn) {
   }
 }
 
+// A reader that passes a payload on as it arrives, dropping what it passed:
+// the pieces make the payload, and the frames around it are untouched.
+TEST(PipeFrames, APayloadPassedOnWhileItArrivesIsWholeAndTheNextFrameIntact) {
+  std::string big(300001, 'x');
+  for (size_t i = 0; i < big.size(); i += 97) big[i] = static_cast<char>('a' + i % 26);
+  const std::string bytes = FormatFrame(FrameKind::Text, big) + FormatFrame(FrameKind::Binary, "after");
+  for (size_t piece : {size_t{1}, size_t{4093}, size_t{65536}, bytes.size()}) {
+    FrameReader reader;
+    std::string passed;
+    std::vector<std::pair<FrameKind, std::string>> frames;
+    for (size_t at = 0; at < bytes.size();) {
+      size_t used = 0;
+      const FrameReader::Status status = reader.Add(bytes.data() + at, std::min(piece, bytes.size() - at), &used);
+      at += used;
+      ASSERT_NE(status, FrameReader::Status::Malformed) << reader.Error();
+      if (status == FrameReader::Status::NeedMore && reader.InPayload() && reader.Kind() == FrameKind::Text) {
+        passed += reader.Payload();
+        reader.DropPayloadFront(reader.Payload().size());
+      }
+      if (status == FrameReader::Status::Frame) {
+        EXPECT_FALSE(reader.InPayload());
+        frames.emplace_back(reader.Kind(), reader.Payload());
+      }
+    }
+    ASSERT_EQ(frames.size(), 2u) << piece;
+    EXPECT_EQ(passed + frames[0].second, big) << piece;
+    EXPECT_EQ(frames[1], std::make_pair(FrameKind::Binary, std::string("after"))) << piece;
+  }
+}
+
 TEST(PipeFrames, AStreamThatIsNoPipesIsRefusedWithItsReason) {
   const struct {
     std::string bytes;

@@ -103,6 +103,34 @@ TEST(MessagesToBrowser, ATextComesInPartsThatJoinBackToItByteForByte) {
   }
 }
 
+// A text passed on while it arrives, in pieces of any size: the very
+// messages of the whole text, with no more than a part held back.
+TEST(MessagesToBrowser, ATextPassedOnWhileItArrivesGoesInTheSamePartsAsWhole) {
+  const std::string texts[] = {"", R"({"type":"result","id":1})", std::string(kMaxTextPart, 'Q'),
+                               TextWithCharactersAcrossCuts(), Repeated("\"\\", 300 << 10),
+                               Repeated("\x1F\xF0\x9F\x93\xB7\n\"", 100 << 10), "ab\xB2\xE2z"};
+  for (const std::string& text : texts) {
+    std::vector<std::string> whole;
+    ASSERT_TRUE(SendTextParts(text, [&](const std::string& json) { whole.push_back(json); return true; }));
+    for (size_t piece : {size_t{65536}, size_t{100003}, size_t{1} << 20}) {
+      std::vector<std::string> streamed;
+      const SendToBrowser keep = [&](const std::string& json) { streamed.push_back(json); return true; };
+      std::string pending;
+      size_t sent = 0;
+      for (size_t at = 0; at < text.size(); at += piece) {
+        pending.append(text, at, piece);
+        ASSERT_TRUE(SendTextPartsSoFar(pending, false, &sent, keep));
+        pending.erase(0, sent);
+        EXPECT_LE(pending.size(), kMaxTextPart + piece);
+      }
+      ASSERT_TRUE(SendTextPartsSoFar(pending, true, &sent, keep));
+      EXPECT_EQ(sent, pending.size());
+      EXPECT_TRUE(streamed == whole) << text.size() << " bytes in pieces of " << piece << ": " << streamed.size()
+                                     << " messages for " << whole.size();
+    }
+  }
+}
+
 TEST(MessagesToBrowser, BytesOfATextThatAreNotUtf8ArriveAsReplacementCharacters) {
   const std::string replacement = "\xEF\xBF\xBD";
   const struct {

@@ -66,7 +66,12 @@ RelayProcess::RelayProcess() {
 }
 
 RelayProcess::~RelayProcess() {
-  if (process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) TerminateProcess(process_, 99);
+  // Its end of the pipe goes only with the process: the next test's bridge
+  // must be the pipe's first instance again.
+  if (process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_, 99);
+    WaitForSingleObject(process_, kTestBoundMs);
+  }
   CloseInput();
   if (reader_.joinable()) reader_.join();
   if (output_ != nullptr) CloseHandle(output_);
