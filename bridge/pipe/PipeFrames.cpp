@@ -35,8 +35,11 @@ FrameReader::Status FrameReader::Add(const char* bytes, size_t size, size_t* use
       uint32_t length = 0;
       for (int i = 0; i < 4; ++i) length |= static_cast<uint32_t>(static_cast<unsigned char>(header_[i])) << (8 * i);
       const auto kind = static_cast<unsigned char>(header_[4]);
-      if (length == 0 || kind < static_cast<unsigned char>(FrameKind::Open) ||
-          kind > static_cast<unsigned char>(FrameKind::Close)) {
+      if (length == 0) {
+        error_ = "a frame of length 0, which has no room for its kind";
+        return Status::Malformed;
+      }
+      if (kind < static_cast<unsigned char>(FrameKind::Open) || kind > static_cast<unsigned char>(FrameKind::Close)) {
         error_ = "a frame of an unknown kind (" + std::to_string(kind) + ")";
         return Status::Malformed;
       }

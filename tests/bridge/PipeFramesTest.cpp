@@ -87,7 +87,7 @@ TEST(PipeFrames, AStreamThatIsNoPipesIsRefusedWithItsReason) {
     std::string bytes;
     const char* reason;
   } table[] = {
-      {std::string("\x00\x00\x00\x00\x02", 5), "unknown kind"},  // no room for the kind
+      {std::string("\x00\x00\x00\x00\x02", 5), "length 0, which has no room for its kind"},
       {std::string("\x01\x00\x00\x00\x00", 5), "unknown kind (0)"},
       {std::string("\x01\x00\x00\x00\x05", 5), "unknown kind (5)"},
       {std::string("\xFF\xFF\xFF\xFF\x02", 5), "more than the"},
