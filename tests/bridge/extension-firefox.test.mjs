@@ -4,7 +4,9 @@
 // npvistrel-bridge.exe serving a pipe of the test's own. A page reaches the
 // camera only through the extension (no bridge on its port): a call, an
 // event, a 20 MiB result and the live video; a page of an unlisted site is
-// refused by its true origin whatever it claims.
+// refused by its true origin whatever it claims. Firefox's way to the port
+// works too: the Promise mode on the socket, and a page written for the
+// plug-in in the compatibility mode (synchronous requests, the socket after).
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -17,11 +19,12 @@ const within = { timeout: 180000 };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const pipe = `\\\\.\\pipe\\npvistrel-firefox-test-${process.pid}`;
 const unlisted = "unlisted.example";
-let bridge, pages, firefox, work;
+let bridge, bridgePort, pages, firefox, work;
 
 before(async () => {
   work = h.tempFolder("firefox");
-  bridge = h.startBridge(await h.freePort(), { extraArgs: ["--pipe", pipe] });
+  bridgePort = await h.freePort();
+  bridge = h.startBridge(bridgePort, { extraArgs: ["--pipe", pipe] });
   pages = await h.servePages();
   const built = build(path.join(work, "extension"));
   const home = path.join(work, "home");
@@ -70,6 +73,31 @@ describe("Firefox through the extension and the real relay", () => {
     })(${JSON.stringify(h.windowsPath(file))})`);
     assert.deepEqual(seen, { way: "extension", init: 0, version: "3.0.47.0", start: 0, button: [3],
                              length: 4 * ((15 << 20) / 3), ends: "WlpaWlpaWlpa", frames: "320x240" });
+  });
+
+  test("the port's way: the Promise mode on the socket, and a page written for the plug-in", within, async () => {
+    await firefox.goto(`${pages.origin}/tests/bridge/pages/promise.html`);
+    const promise = await firefox.evaluate(`(async () => {
+      const plugin = await NpVistrel.connect({ port: ${bridgePort}, way: "socket" });
+      const seen = { way: plugin.way, init: await plugin.InitDevice(), version: await plugin.GetVersion() };
+      plugin.close();
+      return seen;
+    })()`);
+    assert.deepEqual(promise, { way: "socket", init: 0, version: "3.0.47.0" });
+    await firefox.goto(`${pages.origin}/tests/bridge/pages/legacy.html?npvistrel-port=${bridgePort}`);
+    const legacy = await firefox.evaluate(`(async () => {
+      for (const until = Date.now() + 20000; !(window.seen.atLoad && document.getElementById("vistrel").npvistrel) &&
+           Date.now() < until;) await new Promise((resolve) => setTimeout(resolve, 100));
+      const plugin = document.getElementById("vistrel");
+      const answers = [plugin.InitDevice(), plugin.GetVersion(), plugin.StartDevice("0")];
+      await plugin.npvistrel.send({ type: "simulate", button: 4 });
+      for (const until = Date.now() + 20000; !window.seen.events.includes("CatchButtonMessage 4") && Date.now() < until;)
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      return { atLoad: window.seen.atLoad, answers, events: window.seen.events };
+    })()`);
+    assert.deepEqual(legacy.atLoad, { method: "function", version: "string" });
+    assert.deepEqual(legacy.answers, [0, "3.0.47.0", 0]);
+    assert.ok(legacy.events.includes("CatchButtonMessage 4"), legacy.events.join(", "));
   });
 
   test("a page of an unlisted site is refused by its true origin, whatever it claims", within, async () => {
