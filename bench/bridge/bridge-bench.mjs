@@ -10,14 +10,15 @@ import fs from "node:fs";
 import http from "node:http";
 import net from "node:net";
 import path from "node:path";
-import { build as buildExtension, hostName } from "../../extension/build.mjs";
+import { build as buildExtension, geckoId, hostName } from "../../extension/build.mjs";
+import { launchFirefox, prepareProfile } from "../../tests/bridge/firefox.mjs";
 import * as h from "../../tests/bridge/harness.mjs";
 import { openRawSocket } from "../../tests/bridge/rawsocket.mjs";
 
 const codePages = { "en_US.UTF-8": 1252, "zh_CN.UTF-8": 936 };
 const locales = process.argv.length > 2 ? process.argv.slice(2) : ["en_US.UTF-8", "zh_CN.UTF-8"];
-// BRIDGE_BENCH_PARTS=page,raw,restart,video,compat,extension (all by default) runs only those.
-const parts = new Set((process.env.BRIDGE_BENCH_PARTS ?? "page,raw,restart,video,compat,extension").split(","));
+// BRIDGE_BENCH_PARTS=page,raw,restart,video,compat,extension,firefox (all by default) runs only those.
+const parts = new Set((process.env.BRIDGE_BENCH_PARTS ?? "page,raw,restart,video,compat,extension,firefox").split(","));
 const base64Length = 20 << 20;  // what EncodeBase64 of a 15 MiB file gives
 const goals = { roundTrip: 1.2, bigResult: 2, framesPerSecond: 25, bigCall: 2, restartSeconds: 2,
                 largeVideoDelay95: 50, compatCall: 1.5, compatBigResult: 2,
@@ -454,6 +455,42 @@ async function measureExtension(pageUrl, locale, file) {
   }
 }
 
+// The same two ways from Firefox ESR (its build of the extension, the
+// relay found under its HOME): for information, beside Chromium's figures.
+async function measureFirefox(pageUrl, locale, file) {
+  console.log(`bridge through the browser extension in Firefox, code page ${codePages[locale] ?? "?"} (${locale})`);
+  const folder = h.tempFolder("bench-firefox");
+  const pipe = `\\\\.\\pipe\\npvistrel-bench-firefox-${process.pid}`;
+  const relay = path.join(folder, "npvistrel-relay.sh");
+  fs.writeFileSync(relay, `#!/bin/sh\nexport NPVISTREL_PIPE='${pipe}'\nexec '${path.join(h.root, "tests", "wine-run")}' ` +
+                          `'${h.prefix}' '${locale}' '${path.join(h.build, "bin", "npvistrel-relay.exe")}' "$@"\n`,
+                   { mode: 0o755 });
+  const built = buildExtension(path.join(folder, "extension"));
+  const home = path.join(folder, "home");
+  fs.mkdirSync(path.join(home, ".mozilla", "native-messaging-hosts"), { recursive: true });
+  fs.writeFileSync(path.join(home, ".mozilla", "native-messaging-hosts", `${hostName}.json`), JSON.stringify({
+    name: hostName, description: "npVistrel relay", path: relay, type: "stdio", allowed_extensions: [geckoId] }));
+  const profile = path.join(folder, "profile");
+  prepareProfile(profile, built.firefox, geckoId);
+  const firefox = await launchFirefox(profile, { home });
+  try {
+    await firefox.goto(pageUrl);
+    await withEnds(locale, async ({ bridgePort }) => {
+      const r = await firefox.evaluate(`window.bench.extensionWay(${JSON.stringify({
+        port: bridgePort, file: h.windowsPath(file), length: base64Length, blocks: 10, perBlock: 50, warmUp: 50, runs: 5 })})`);
+      if (r.ways.join() !== "extension,socket" || r.lengths.length !== 1 || r.lengths[0] !== base64Length)
+        throw new Error(`not the two ways, or not the whole texts: ${JSON.stringify(r)}`);
+      console.log(`  GetVersion through the extension ${us(r.extension)}, through the socket ${us(r.socket)}: ` +
+                  `${(r.extension / r.socket).toFixed(3)} (information)`);
+      console.log(`  20 MiB result through the extension ${r.bigExtension.toFixed(0)} ms, through the socket ` +
+                  `${r.bigSocket.toFixed(0)} ms: ${(r.bigExtension / r.bigSocket).toFixed(3)} (information)`);
+    }, ["--pipe", pipe]);
+  } finally {
+    await firefox.close();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 async function main() {
   // Without one the bridge's windows go to a desktop of no display, and so
   // would those of every later program in the prefix while its Wine server runs.
@@ -475,6 +512,7 @@ async function main() {
       if (parts.has("video")) await measureVideo(browser, pages.url, locale);
       if (parts.has("compat")) await measureCompat(browser, pages.url, locale, file);
       if (parts.has("extension")) await measureExtension(pages.url, locale, file);
+      if (parts.has("firefox")) await measureFirefox(pages.url, locale, file);
     }
   } finally {
     await browser.close();
