@@ -409,10 +409,7 @@ async function measureExtension(pageUrl, locale, file) {
   console.log(`bridge through the browser extension, code page ${codePages[locale] ?? "?"} (${locale})`);
   const folder = h.tempFolder("bench-extension");
   const pipe = `\\\\.\\pipe\\npvistrel-bench-${process.pid}`;
-  const relay = path.join(folder, "npvistrel-relay.sh");
-  fs.writeFileSync(relay, `#!/bin/sh\nexport NPVISTREL_PIPE='${pipe}'\nexec '${path.join(h.root, "tests", "wine-run")}' ` +
-                          `'${h.prefix}' '${locale}' '${path.join(h.build, "bin", "npvistrel-relay.exe")}' "$@"\n`,
-                   { mode: 0o755 });
+  const relay = h.writeRelayWrapper(folder, pipe, locale);
   const built = buildExtension(path.join(folder, "extension"));
   const profile = path.join(folder, "profile");
   fs.mkdirSync(path.join(profile, "NativeMessagingHosts"), { recursive: true });
@@ -461,10 +458,7 @@ async function measureFirefox(pageUrl, locale, file) {
   console.log(`bridge through the browser extension in Firefox, code page ${codePages[locale] ?? "?"} (${locale})`);
   const folder = h.tempFolder("bench-firefox");
   const pipe = `\\\\.\\pipe\\npvistrel-bench-firefox-${process.pid}`;
-  const relay = path.join(folder, "npvistrel-relay.sh");
-  fs.writeFileSync(relay, `#!/bin/sh\nexport NPVISTREL_PIPE='${pipe}'\nexec '${path.join(h.root, "tests", "wine-run")}' ` +
-                          `'${h.prefix}' '${locale}' '${path.join(h.build, "bin", "npvistrel-relay.exe")}' "$@"\n`,
-                   { mode: 0o755 });
+  const relay = h.writeRelayWrapper(folder, pipe, locale);
   const built = buildExtension(path.join(folder, "extension"));
   const home = path.join(folder, "home");
   fs.mkdirSync(path.join(home, ".mozilla", "native-messaging-hosts"), { recursive: true });

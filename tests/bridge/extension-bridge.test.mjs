@@ -30,16 +30,6 @@ function startBridge() {
   return h.startBridge(port, { extraArgs: ["--pipe", pipe, "--max-instances", "16"] });
 }
 
-// The host the browser starts: the real relay under Wine, told the test's pipe.
-function registerRelay(profile) {
-  const wrapper = path.join(folder("relay"), "npvistrel-relay.sh");
-  fs.writeFileSync(wrapper, `#!/bin/sh
-export NPVISTREL_PIPE='${pipe}'
-exec '${path.join(h.root, "tests", "wine-run")}' '${h.prefix}' en_US.UTF-8 '${path.join(h.build, "bin", "npvistrel-relay.exe")}' "$@"
-`, { mode: 0o755 });
-  return wrapper;
-}
-
 before(async () => {
   port = await h.freePort();
   bridge = startBridge();
@@ -50,7 +40,7 @@ before(async () => {
   const hosts = path.join(profile, "NativeMessagingHosts");
   fs.mkdirSync(hosts, { recursive: true });
   fs.writeFileSync(path.join(hosts, `${hostName}.json`), JSON.stringify({
-    name: hostName, description: "npVistrel relay", path: registerRelay(profile), type: "stdio",
+    name: hostName, description: "npVistrel relay", path: h.writeRelayWrapper(folder("relay"), pipe), type: "stdio",
     allowed_origins: [`chrome-extension://${built.id}/`] }));
   browser = await h.launchWithExtension(built.chromium, profile, {
     extraArgs: [`--host-resolver-rules=MAP ${unlisted} 127.0.0.1`] });

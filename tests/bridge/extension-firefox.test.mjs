@@ -30,11 +30,7 @@ before(async () => {
   const home = path.join(work, "home");
   const hosts = path.join(home, ".mozilla", "native-messaging-hosts");
   fs.mkdirSync(hosts, { recursive: true });
-  const wrapper = path.join(work, "npvistrel-relay.sh");
-  fs.writeFileSync(wrapper, `#!/bin/sh
-export NPVISTREL_PIPE='${pipe}'
-exec '${path.join(h.root, "tests", "wine-run")}' '${h.prefix}' en_US.UTF-8 '${path.join(h.build, "bin", "npvistrel-relay.exe")}' "$@"
-`, { mode: 0o755 });
+  const wrapper = h.writeRelayWrapper(work, pipe);
   fs.writeFileSync(path.join(hosts, `${hostName}.json`), JSON.stringify({
     name: hostName, description: "npVistrel relay", path: wrapper, type: "stdio", allowed_extensions: [geckoId] }));
   const profile = path.join(work, "profile");

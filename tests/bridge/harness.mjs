@@ -24,6 +24,17 @@ export function tempFolder(name) {
   return fs.mkdtempSync(path.join(os.tmpdir(), `npvistrel-${name}-`));
 }
 
+// The native messaging host a test's browser starts: a small script in
+// `folder` that runs the real npvistrel-relay.exe under Wine, told `pipe`,
+// as a Windows PC starts the relay itself. Its path.
+export function writeRelayWrapper(folder, pipe, locale = "en_US.UTF-8") {
+  const wrapper = path.join(folder, "npvistrel-relay.sh");
+  fs.writeFileSync(wrapper, `#!/bin/sh\nexport NPVISTREL_PIPE='${pipe}'\nexec '${path.join(root, "tests", "wine-run")}' ` +
+                            `'${prefix}' '${locale}' '${path.join(build, "bin", "npvistrel-relay.exe")}' "$@"\n`,
+                   { mode: 0o755 });
+  return wrapper;
+}
+
 // Starts npvistrel-bridge.exe on `port`; resolves once it listens.
 export function startBridge(port, { locale = "en_US.UTF-8", extraArgs = [], env = {} } = {}) {
   const child = spawn(path.join(root, "tests", "wine-run"),
