@@ -69,7 +69,8 @@ std::string WhyNotOpened(BridgePipe::Opened opened, const std::wstring& name, DW
 
 void RelayBridgeToBrowser(BridgePipe* pipe, BrowserOutput* output) {
   const SendToBrowser send = [output](const std::string& json) { return output->Send(json); };
-  FrameReader frames;
+  // Texts go on in parts as they arrive: a 20 MiB answer is never held whole.
+  FrameReader frames(size_t{1} << 20);
   std::vector<char> buffer(64 << 10);
   for (;;) {
     DWORD got = 0;

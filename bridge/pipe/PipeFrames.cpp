@@ -51,7 +51,7 @@ FrameReader::Status FrameReader::Add(const char* bytes, size_t size, size_t* use
       kind_ = static_cast<FrameKind>(kind);
       want_ = length - 1;
       inPayload_ = true;
-      payload_.reserve(want_);
+      payload_.reserve(std::min(want_, reserveAtMost_));
     }
     const size_t take = std::min(want_ - received_, size - *used);
     payload_.append(bytes + *used, take);

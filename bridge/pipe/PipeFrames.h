@@ -31,6 +31,10 @@ std::string FormatFrame(FrameKind kind, std::string_view payload);
 class FrameReader {
  public:
   enum class Status { NeedMore, Frame, Malformed };
+  // A frame's payload is given room for at most `reserveAtMost` bytes at its
+  // start: all of it, for a reader that keeps each frame whole; less, for
+  // one that passes long payloads on in pieces and never holds them whole.
+  explicit FrameReader(size_t reserveAtMost = kMaxFramePayload) : reserveAtMost_(reserveAtMost) {}
   // Takes up to `size` bytes; *used tells how many it took. On Frame, the
   // frame is in Kind() and Payload() until the next call. On Malformed the
   // stream can not be read further (an unknown kind, or a length beyond
@@ -52,6 +56,7 @@ class FrameReader {
   size_t headerHave_ = 0;
   size_t want_ = 0;
   size_t received_ = 0;  // of the payload, dropped bytes included
+  size_t reserveAtMost_;
   bool inPayload_ = false;
   bool complete_ = false;
   FrameKind kind_ = FrameKind::Text;

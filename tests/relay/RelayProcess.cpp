@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <psapi.h>
+
 #include <chrono>
 #include <vector>
 
@@ -80,6 +82,10 @@ RelayProcess::~RelayProcess() {
 
 void RelayProcess::ReadOutput() {
   for (;;) {
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      arrived_.wait(hold, [this] { return !paused_; });
+    }
     char length[4];
     std::string json;
     bool whole = ReadExactly(output_, length, 4);
@@ -130,6 +136,19 @@ RelayProcess::Got RelayProcess::Next(std::string* json) {
   *json = std::move(messages_.front());
   messages_.pop_front();
   return Got::Message;
+}
+
+void RelayProcess::PauseReading(bool paused) {
+  std::lock_guard<std::mutex> hold(lock_);
+  paused_ = paused;
+  arrived_.notify_all();
+}
+
+size_t RelayProcess::PrivateBytes() const {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof counters;
+  if (process_ == nullptr || !GetProcessMemoryInfo(process_, &counters, sizeof counters)) return 0;
+  return counters.PagefileUsage;
 }
 
 bool RelayProcess::Exited(DWORD* exitCode) {

@@ -1,6 +1,7 @@
 // npvistrel-relay.exe started as a browser starts its native messaging
 // host: its standard input and output are pipes of the test's, and what it
-// writes is read as it comes, so that it never waits for the test.
+// writes is read as it comes, so that it never waits for the test (unless
+// the test pauses the reading, as a browser that stalls).
 #pragma once
 
 #include <windows.h>
@@ -34,6 +35,11 @@ class RelayProcess {
   Got Next(std::string* json);
   // Waits for it to end; false if it has not.
   bool Exited(DWORD* exitCode);
+  // A browser that stops reading the relay's output for a while, then reads on.
+  void PauseReading(bool paused);
+  // The memory the relay's process holds as its own: its commit charge
+  // (Wine fills no PrivateUsage).
+  size_t PrivateBytes() const;
 
  private:
   void ReadOutput();
@@ -45,6 +51,7 @@ class RelayProcess {
   std::mutex lock_;
   std::condition_variable arrived_;
   std::deque<std::string> messages_;
+  bool paused_ = false;
   bool outputEnded_ = false;
 };
 

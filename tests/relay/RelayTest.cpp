@@ -6,8 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/pipe/PipeFrames.h"
@@ -147,6 +149,38 @@ TEST(Relay, CarriesAPagesConnectionBothWays) {
   ASSERT_TRUE(bridge.Send(FormatFrame(FrameKind::Close, R"({"code":1000,"reason":"the page said goodbye"})")));
   ExpectClose(relay, 1000, "the page said goodbye", kEnded);
   EXPECT_EQ(bridge.Next(&kind, &payload), FakeBridge::Read::Ended);
+}
+
+// A browser that stops reading while the bridge sends on: the relay holds
+// a bounded amount (its queue and a part) and stops reading the pipe, so
+// that the bridge's writes wait; once the browser reads again, every text
+// arrives whole and in order.
+TEST(Relay, ABrowserThatStopsReadingHoldsTheRelayToABound) {
+  FakeBridge bridge;
+  RelayProcess relay;
+  ASSERT_TRUE(Connect(bridge, relay));
+  relay.PauseReading(true);
+  const size_t before = relay.PrivateBytes();
+  ASSERT_GT(before, 0u);
+  constexpr int kTexts = 12;
+  const auto text = [](int i) { return std::string(size_t{4} << 20, static_cast<char>('A' + i)); };
+  std::atomic<int> sent{0};
+  std::thread sending([&] {
+    for (int i = 0; i < kTexts && bridge.Send(FormatFrame(FrameKind::Text, text(i))); ++i) ++sent;
+  });
+  Sleep(3000);
+  const size_t held = relay.PrivateBytes() - before;
+  const int sentWhilePaused = sent;
+  relay.PauseReading(false);
+  for (int i = 0; i < kTexts; ++i) {
+    size_t parts = 0;
+    const std::string joined = JoinParts(relay, "text", kTextPart, &parts);
+    ASSERT_TRUE(joined == text(i)) << "text " << i << ": " << joined.size() << " bytes";
+  }
+  sending.join();
+  EXPECT_LT(held, size_t{12} << 20) << "of 48 MiB sent at it";
+  EXPECT_LT(sentWhilePaused, kTexts) << "the bridge's writes waited";
+  EXPECT_EQ(sent, kTexts);
 }
 
 TEST(Relay, EndsWhenTheBridgeDoes) {
