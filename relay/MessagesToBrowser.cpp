@@ -17,10 +17,11 @@ std::string Dump(const Json& message) {
   return message.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string PartMessage(const char* type, std::string data, bool more) {
-  // Nearly every part is Base64, which goes in as it is: the serializer
-  // would go through it a byte at a time. The same bytes as the serializer's.
-  if (bridge::text::IsPlainJsonText(data)) {
+// `plain`: the data is known to go into JSON as it is. Nearly every part is
+// (Base64 always), and goes in without the serializer, which would go
+// through it a byte at a time. The same bytes as the serializer's.
+std::string PartMessage(const char* type, std::string data, bool more, bool plain) {
+  if (plain) {
     static const char kHead[] = "{\"data\":\"";
     const std::string tail = std::string("\",\"more\":") + (more ? "true" : "false") + ",\"type\":\"" + type + "\"}";
     std::string message;
@@ -52,15 +53,16 @@ constexpr size_t kPartEnvelope = 64;
 // Where the part that starts at `start` ends: at most kMaxTextPart bytes,
 // as many as the message's size allows in the worst case of their escaping,
 // and never inside a character. Bytes that are not UTF-8 (more than three
-// continuation bytes in a row) may be cut anywhere.
-size_t TextPartEnd(std::string_view text, size_t start) {
-  // A whole part of plain bytes before a byte that starts a character ends
-  // where the loop below would end it, found without a step per byte.
-  const size_t full = start + kMaxTextPart;
-  if (full < text.size() && !IsContinuationByte(text[full]) &&
-      bridge::text::IsPlainJsonText(text.substr(start, kMaxTextPart))) {
-    return full;
-  }
+// continuation bytes in a row) may be cut anywhere. *plain tells that the
+// part's bytes go into JSON as they are (false: not known).
+size_t TextPartEnd(std::string_view text, size_t start, bool* plain) {
+  // Plain bytes up to the text's end, or a whole part of them before a byte
+  // that starts a character, end where the loop below would end them, found
+  // without a step per byte.
+  const size_t window = std::min(kMaxTextPart, text.size() - start);
+  *plain = bridge::text::IsPlainJsonText(text.substr(start, window));
+  if (*plain && (start + window == text.size() || !IsContinuationByte(text[start + window]))) return start + window;
+  *plain = false;
   const size_t budget = kMaxMessageToBrowser - kPartEnvelope;
   size_t end = start;
   size_t escaped = 0;
@@ -87,11 +89,12 @@ bool SendTextPartsSoFar(std::string_view text, bool complete, size_t* sent, cons
   size_t start = 0;
   *sent = 0;
   for (;;) {
-    const size_t end = TextPartEnd(text, start);
+    bool plain = false;
+    const size_t end = TextPartEnd(text, start, &plain);
     // A part that reaches the end of what came may end elsewhere once more comes.
     const bool last = end == text.size();
     if (last && !complete) return true;
-    if (!send(PartMessage("text", std::string(text.substr(start, end - start)), !last))) return false;
+    if (!send(PartMessage("text", std::string(text.substr(start, end - start)), !last, plain))) return false;
     start = end;
     *sent = start;
     if (last) return true;
@@ -105,7 +108,7 @@ bool SendBinaryParts(std::string_view bytes, const SendToBrowser& send) {
     const size_t end = std::min(bytes.size(), start + kBytesPerPart);
     std::string data;
     AppendBase64(bytes.substr(start, end - start), &data);
-    if (!send(PartMessage("binary", std::move(data), end < bytes.size()))) return false;
+    if (!send(PartMessage("binary", std::move(data), end < bytes.size(), true))) return false;
     start = end;
   } while (start < bytes.size());
   return true;

@@ -34,9 +34,9 @@ NativeMessageReader::Status NativeMessageReader::Add(const char* bytes, size_t s
         error_ = "a message of length 0 (a message is a JSON object, never empty)";
         return Status::Malformed;
       }
-      if (length > kMaxMessageFromBrowser) {
+      if (length > mostBytes_) {
         error_ = "a message of " + std::to_string(length) + " bytes, more than the " +
-                 std::to_string(kMaxMessageFromBrowser) + " one may hold";
+                 std::to_string(mostBytes_) + " one may hold";
         return Status::Malformed;
       }
       want_ = length;

@@ -1,6 +1,6 @@
 // The browser's native messaging: each message is four bytes (little-endian)
-// giving its length, then that many bytes of JSON text. Pure: the relay and
-// its tests share it.
+// giving its length, then that many bytes of JSON text. Pure: the relay, its
+// tests and the doctor's talk with the relay share it.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +20,12 @@ std::string FormatNativeMessage(std::string_view json);
 class NativeMessageReader {
  public:
   enum class Status { NeedMore, Message, Malformed };
+  // `mostBytes`: the longest message taken; the relay's own output is read
+  // with the browser's limit for a host's messages.
+  explicit NativeMessageReader(size_t mostBytes = kMaxMessageFromBrowser) : mostBytes_(mostBytes) {}
   // Takes up to `size` bytes; *used tells how many it took. On Message, the
   // message is in Message() until the next call. On Malformed (a length of 0,
-  // or one beyond kMaxMessageFromBrowser, refused before any of its body is
+  // or one beyond the longest taken, refused before any of its body is
   // read) nothing more can be read; Error() says why.
   Status Add(const char* bytes, size_t size, size_t* used);
   std::string& Message() { return message_; }
@@ -32,6 +35,7 @@ class NativeMessageReader {
   std::string EndError() const;
 
  private:
+  size_t mostBytes_;
   uint32_t length_ = 0;
   size_t lengthHave_ = 0;
   size_t want_ = 0;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "host/ProgramPlace.h"
+#include "relay/NativeMessageFraming.h"
 #include "tools/doctor/FileFacts.h"
 #include "tools/doctor/OwnedHandle.h"
 
@@ -27,8 +28,7 @@ class Output {
     DWORD read = 0;
     while (ReadFile(pipe, buffer, sizeof buffer, &read, nullptr) && read > 0) {
       std::lock_guard<std::mutex> hold(lock_);
-      bytes_.append(buffer, read);
-      Split();
+      Split(buffer, read);
       changed_.notify_all();
       if (!malformed_.empty()) break;
     }
@@ -54,30 +54,23 @@ class Output {
   void Into(RelayConversation* talk) {
     std::lock_guard<std::mutex> hold(lock_);
     talk->answers = messages_;
-    talk->malformed = malformed_;
-    if (malformed_.empty() && !bytes_.empty())
-      talk->malformed = "a message cut off after " + std::to_string(bytes_.size()) + " bytes";
+    talk->malformed = malformed_.empty() ? reader_.EndError() : malformed_;
   }
 
  private:
-  void Split() {
-    while (bytes_.size() >= 4 && malformed_.empty()) {
-      const uint32_t length = static_cast<uint8_t>(bytes_[0]) | static_cast<uint8_t>(bytes_[1]) << 8 |
-                              static_cast<uint8_t>(bytes_[2]) << 16 |
-                              static_cast<uint32_t>(static_cast<uint8_t>(bytes_[3])) << 24;
-      if (length == 0 || length > kLargestMessage) {
-        malformed_ = "a message length of " + std::to_string(length) + " bytes";
-        return;
-      }
-      if (bytes_.size() < 4 + static_cast<size_t>(length)) return;
-      messages_.push_back(bytes_.substr(4, length));
-      bytes_.erase(0, 4 + static_cast<size_t>(length));
+  void Split(const char* bytes, size_t size) {
+    for (size_t at = 0; at < size && malformed_.empty();) {
+      size_t used = 0;
+      const relay::NativeMessageReader::Status status = reader_.Add(bytes + at, size - at, &used);
+      at += used;
+      if (status == relay::NativeMessageReader::Status::Message) messages_.push_back(reader_.Message());
+      if (status == relay::NativeMessageReader::Status::Malformed) malformed_ = reader_.Error();
     }
   }
 
   std::mutex lock_;
   std::condition_variable changed_;
-  std::string bytes_;
+  relay::NativeMessageReader reader_{kLargestMessage};
   std::vector<std::string> messages_;
   std::string malformed_;
   bool ended_ = false;
@@ -102,13 +95,6 @@ std::wstring EnvironmentWithPipe(const std::wstring& pipe) {
 }
 
 }  // namespace
-
-std::string NativeMessage(const std::string& json) {
-  const uint32_t length = static_cast<uint32_t>(json.size());
-  std::string bytes;
-  for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((length >> shift) & 0xFF);
-  return bytes + json;
-}
 
 RelayConversation TalkToRelay(const std::wstring& relay, const std::wstring& pipe,
                               const std::vector<std::string>& messages, const EnoughAnswers& enough,
@@ -154,7 +140,7 @@ RelayConversation TalkToRelay(const std::wstring& relay, const std::wstring& pip
   std::thread reader([&output, &outRead] { output.Read(outRead.Get()); });
   // A few hundred bytes: they fit in the pipe whether the relay reads yet or not.
   for (const std::string& message : messages) {
-    const std::string bytes = NativeMessage(message);
+    const std::string bytes = relay::FormatNativeMessage(message);
     DWORD wrote = 0;
     if (!WriteFile(inWrite.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr)) break;
   }

@@ -34,7 +34,4 @@ RelayConversation TalkToRelay(const std::wstring& relay, const std::wstring& pip
                               const std::vector<std::string>& messages, const EnoughAnswers& enough,
                               unsigned timeLimitMs);
 
-// The four bytes of length (little-endian) and the text of one native message.
-std::string NativeMessage(const std::string& json);
-
 }  // namespace doctor
