@@ -68,9 +68,7 @@ class PipeCarriage {
 
   template <class Done>
   void Write(const std::string& bytes, bool binary, Done done) {
-    const uint32_t length = static_cast<uint32_t>(bytes.size() + 1);
-    for (int i = 0; i < 4; ++i) header_[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
-    header_[4] = static_cast<char>(binary ? pipe::FrameKind::Binary : pipe::FrameKind::Text);
+    header_ = pipe::FormatFrameHeader(binary ? pipe::FrameKind::Binary : pipe::FrameKind::Text, bytes.size());
     // The header and the message's own bytes, not a copy of a 20 MiB answer.
     const std::array<boost::asio::const_buffer, 2> buffers = {boost::asio::buffer(header_),
                                                               boost::asio::buffer(bytes)};
@@ -130,7 +128,7 @@ class PipeCarriage {
   size_t used_ = 0;
   std::string origin_;
   std::string message_;
-  char header_[pipe::kFrameHeaderBytes] = {};
+  std::array<char, pipe::kFrameHeaderBytes> header_ = {};
   std::string closing_;
 };
 

@@ -5,12 +5,19 @@
 namespace bridge {
 namespace pipe {
 
+std::array<char, kFrameHeaderBytes> FormatFrameHeader(FrameKind kind, size_t payloadSize) {
+  const uint32_t length = static_cast<uint32_t>(payloadSize + 1);
+  std::array<char, kFrameHeaderBytes> header = {};
+  for (int i = 0; i < 4; ++i) header[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+  header[4] = static_cast<char>(kind);
+  return header;
+}
+
 std::string FormatFrame(FrameKind kind, std::string_view payload) {
-  const uint32_t length = static_cast<uint32_t>(payload.size() + 1);
+  const auto header = FormatFrameHeader(kind, payload.size());
   std::string frame;
-  frame.reserve(4 + length);
-  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
-  frame.push_back(static_cast<char>(kind));
+  frame.reserve(header.size() + payload.size());
+  frame.append(header.data(), header.size());
   frame.append(payload);
   return frame;
 }

@@ -4,6 +4,7 @@
 // then the payload. Pure: the relay, the bridge and their tests share it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,6 +25,8 @@ constexpr size_t kFrameHeaderBytes = 5;
 // for the wrapping of a 20 MiB text answer.
 constexpr size_t kMaxFramePayload = (64u << 20) + 4096;
 
+// The header of a frame whose payload holds `payloadSize` bytes.
+std::array<char, kFrameHeaderBytes> FormatFrameHeader(FrameKind kind, size_t payloadSize);
 // The header and payload of one frame.
 std::string FormatFrame(FrameKind kind, std::string_view payload);
 
