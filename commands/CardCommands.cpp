@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "commands/ByteRuns.h"
 #include "commands/CommandShape.h"
 #include "commands/CommandText.h"
 #include "commands/JsonText.h"
@@ -205,22 +206,6 @@ bool AnsiCodePageKeepsAscii() {
     return true;
   }();
   return keeps;
-}
-
-// The number of bytes before the first zero byte among the first `most`,
-// and whether all of those are below 0x80; four bytes a step.
-size_t AsciiTextLength(const char* bytes, size_t most, bool* ascii) {
-  size_t i = 0;
-  uint32_t high = 0;
-  for (; i + 4 <= most; i += 4) {
-    uint32_t word;
-    std::memcpy(&word, bytes + i, 4);
-    if (((word - 0x01010101u) & ~word & 0x80808080u) != 0) break;  // a zero byte
-    high |= word;
-  }
-  for (; i < most && bytes[i] != '\0'; ++i) high |= static_cast<unsigned char>(bytes[i]);
-  *ascii = (high & 0x80808080u) == 0;
-  return i;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "commands/ReplaceAll.h"
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -67,29 +66,4 @@ std::wstring ReplaceAll(std::wstring text, std::wstring from, std::wstring to) {
     return text;
   }
   return ReplaceOnce(text, from, to);
-}
-
-// The text kept so far never ends in a CR LF pair: runs without a line feed
-// cannot make one, and a line feed after a kept carriage return takes it
-// away with itself, which is the pair the repeated leftmost replacement
-// removes next.
-size_t RemoveCrLfPairs(char* text, size_t size) {
-  size_t kept = 0;
-  size_t read = 0;
-  while (read < size) {
-    const void* lineFeed = std::memchr(text + read, '\n', size - read);
-    const size_t runEnd =
-        lineFeed != nullptr ? static_cast<size_t>(static_cast<const char*>(lineFeed) - text) : size;
-    if (kept != read) std::memmove(text + kept, text + read, runEnd - read);
-    kept += runEnd - read;
-    read = runEnd;
-    if (read == size) break;
-    ++read;
-    if (kept > 0 && text[kept - 1] == '\r') {
-      --kept;
-    } else {
-      text[kept++] = '\n';
-    }
-  }
-  return kept;
 }

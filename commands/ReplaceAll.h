@@ -17,9 +17,3 @@
 // replacement texts are not searched again ("a" with "a" as "aa" is "aa").
 // An empty `from` leaves the text as it is.
 std::wstring ReplaceAll(std::wstring text, std::wstring from, std::wstring to);
-
-// The CR LF pairs removed in place from the first size bytes of text, with
-// the result of ReplaceAll(text, "\r\n", "") on the same characters as wide
-// text ("\r\r\n\n" leaves nothing); the size left. Runs without a line feed
-// are moved whole, so a large text costs about one copy of it.
-size_t RemoveCrLfPairs(char* text, size_t size);
