@@ -135,13 +135,13 @@ const wchar_t kCardJsonTail[] = L"\"}}";
 // of its size: the head converted, the Base64 text copied in runs between
 // the characters it must escape (a faulty SDK's), the tail. The head ends
 // in ASCII, so converting it apart gives the bytes of the whole.
-CommandText CardJsonUtf8(const std::wstring& head, const CommandText& base64) {
+CommandText CardJsonUtf8(const std::wstring& head, const CommandText& base64, const BlockMemory* memory) {
   const int headBytes =
       WideCharToMultiByte(CP_UTF8, 0, head.c_str(), -1, nullptr, 0, nullptr, nullptr) - 1;
   if (headBytes < 0) return CommandText();
   const size_t size =
       static_cast<size_t>(headBytes) + JsonEscapedSize(base64.utf8(), base64.utf8Size()) + 3;
-  ZeroedBytes block(size + 1);
+  ZeroedBytes block(size + 1, memory);
   if (block.data() == nullptr) return CommandText();
   WideCharToMultiByte(CP_UTF8, 0, head.c_str(), -1, block.data(), headBytes + 1, nullptr, nullptr);
   char* const end = PutJsonEscaped(block.data() + headBytes, base64.utf8(), base64.utf8Size());
@@ -150,9 +150,9 @@ CommandText CardJsonUtf8(const std::wstring& head, const CommandText& base64) {
 }
 
 CommandText CardJson(const std::wstring (&fields)[kQelCardFieldCount], bool countryForm,
-                     const CommandText& base64) {
+                     const CommandText& base64, const BlockMemory* memory) {
   std::wstring json = CardJsonHead(fields, countryForm);
-  if (base64.IsUtf8()) return CardJsonUtf8(json, base64);
+  if (base64.IsUtf8()) return CardJsonUtf8(json, base64, memory);
   json.reserve(json.size() + base64.wide().size() + 3);
   AppendJsonText(json, base64.wide());
   json += kCardJsonTail;
@@ -237,7 +237,7 @@ CommandText ReadIDCard(CommandState& state, CommandArguments args) {
   // failure leaves the photo out but the read stands.
   const wchar_t* const encodeArgs[] = {photo.path()};
   const CommandText base64 = EncodeBase64(state, encodeArgs);
-  CommandText json = CardJson(fields, countryForm, base64);
+  CommandText json = CardJson(fields, countryForm, base64, state.resultMemory);
   LogStep(state, kReadIDCardName, L"读取二代证信息成功");
   return json;
 }
@@ -248,7 +248,7 @@ CommandText EncodeBase64(CommandState& state, CommandArguments args) {
   int length = -1;
   if (Qel_EncodeBase64(args[0], &length) == 0) return EncodingFailed(state, LastSdkErrorCode());
   if (length < 0) return EncodingFailed(state, kUnusableBase64Length);
-  ZeroedBytes bytes(static_cast<size_t>(length) + 1);
+  ZeroedBytes bytes(static_cast<size_t>(length) + 1, state.resultMemory);
   if (bytes.data() == nullptr) return EncodingFailed(state, kUnusableBase64Length);
   if (Qel_GetBase64String(bytes.data(), length) == 0)
     return EncodingFailed(state, LastSdkErrorCode());

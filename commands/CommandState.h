@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "commands/ZeroedBytes.h"
 #include "log/Scribe.h"
 
 struct CommandState {
@@ -17,6 +18,9 @@ struct CommandState {
   HWND windowHandle = nullptr;
   std::wstring lastMessage;
   std::wstring versionText;
+  // Where a large text result is made: the script engine's memory, so that
+  // the page's String is the block the SDK wrote. Null: the system's pages.
+  const BlockMemory* resultMemory = nullptr;
 
   // Hands one line, the method name, the full-width colon and the message,
   // to the log writer; dropped while there is none. The texts are taken by

@@ -18,7 +18,8 @@ class CommandText {
   // Wide text; implicit, so that commands return their wide texts as they are.
   CommandText(std::wstring wide) : wide_(std::move(wide)) {}
 
-  // The first size bytes of block, in UTF-8; no byte of them is zero.
+  // The first size bytes of block, in UTF-8; no byte of them is zero, and
+  // the block holds at least one more.
   static CommandText Utf8(ZeroedBytes block, size_t size) {
     CommandText text;
     text.utf8_ = std::move(block);
@@ -31,6 +32,8 @@ class CommandText {
   const std::wstring& wide() const { return wide_; }
   const char* utf8() const { return utf8_.data(); }
   size_t utf8Size() const { return utf8Size_; }
+  // The UTF-8 block itself, for the one who makes the page's String of it.
+  ZeroedBytes& utf8Block() { return utf8_; }
 
  private:
   std::wstring wide_;

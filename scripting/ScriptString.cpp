@@ -102,10 +102,27 @@ bool MakeScriptString(const std::wstring& text, NPVariant* result) {
   return HandOver(block, static_cast<uint32_t>(bytes - 1), result);
 }
 
-bool MakeScriptString(const CommandText& text, NPVariant* result) {
+namespace {
+
+void* AllocateScriptMemory(uint32_t size) { return BrowserFuncs.memalloc(size); }
+void ReleaseScriptMemory(void* block) { BrowserFuncs.memfree(block); }
+
+const BlockMemory kScriptMemory = {AllocateScriptMemory, ReleaseScriptMemory};
+
+}  // namespace
+
+const BlockMemory* ScriptEngineMemory() { return &kScriptMemory; }
+
+bool MakeScriptString(CommandText text, NPVariant* result) {
   if (!text.IsUtf8()) return MakeScriptString(text.wide(), result);
   const size_t size = text.utf8Size();
   if (size >= UINT32_MAX) return false;
+  ZeroedBytes& made = text.utf8Block();
+  if (made.memory() == &kScriptMemory && made.size() > size) {
+    NPUTF8* const block = made.GiveUp();
+    block[size] = '\0';
+    return HandOver(block, static_cast<uint32_t>(size), result);
+  }
   auto* block = static_cast<NPUTF8*>(BrowserFuncs.memalloc(static_cast<uint32_t>(size + 1)));
   if (block == nullptr) return false;
   std::memcpy(block, text.utf8(), size);

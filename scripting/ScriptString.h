@@ -11,8 +11,12 @@
 // A wide text as a browser-owned UTF-8 String in result. false (result
 // untouched) when the memory cannot be had.
 bool MakeScriptString(const std::wstring& text, NPVariant* result);
-// A command's text as the same String.
-bool MakeScriptString(const CommandText& text, NPVariant* result);
+// A command's text as the same String: a UTF-8 block made in
+// ScriptEngineMemory() becomes the String itself, any other text is copied.
+bool MakeScriptString(CommandText text, NPVariant* result);
+
+// The script engine's memory, for a command's large text results.
+const BlockMemory* ScriptEngineMemory();
 
 // What StoreWideText knows of the buffer that it left in a text: where it
 // is and how many units it holds. A text that holds another buffer since

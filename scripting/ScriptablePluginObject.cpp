@@ -7,6 +7,7 @@
 #include "scripting/MethodIdentifiers.h"
 #include "scripting/MethodTable.h"
 #include "scripting/PluginClasses.h"
+#include "scripting/ScriptString.h"
 
 int32_t barCounter = 17;
 
@@ -18,6 +19,7 @@ constexpr int32_t kBarStep = 5;
 ScriptablePluginObject::ScriptablePluginObject(NPP instance)
     : ScriptablePluginObjectBase(instance), siteAccess(SiteAccessOf(instance)) {
   FillMethodIdentifiers();
+  resultMemory = ScriptEngineMemory();
 }
 
 // The argument buffers and texts are owned members and go with the object.

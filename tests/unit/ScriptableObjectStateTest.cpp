@@ -2,6 +2,8 @@
 // the instance it is made for.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "host/Browser.h"
 #include "host/Page.h"
 #include "npapi/BrowserFuncs.h"
@@ -72,6 +74,7 @@ TEST_F(ScriptableObjectStateTest, StartsEmpty) {
   EXPECT_TRUE(object->lastMessage.empty());
   EXPECT_TRUE(object->versionText.empty());
   EXPECT_TRUE(object->argumentTexts.empty());
+  EXPECT_EQ(object->resultMemory, ScriptEngineMemory());
   EXPECT_EQ(MethodIdentifiers[kMatchFinger], browser.StringIdentifier("MatchFinger"));
   browser.ReleaseObject(raw);
 }
@@ -182,6 +185,41 @@ TEST_F(ScriptableObjectStateTest, ScriptStringsAreUtf8BlocksOfTheBrowser) {
   EXPECT_FALSE(MakeScriptString(L"x", &result));
   EXPECT_EQ(result.type, NPVariantType_Int32) << "untouched";
   browser.refusals.memAlloc = false;
+}
+
+// A large result the SDK wrote into the script engine's memory is the
+// String itself; a block of any other memory, or one with no room for the
+// terminator, is copied.
+TEST_F(ScriptableObjectStateTest, AUtf8BlockOfTheScriptEngineBecomesTheStringItself) {
+  struct Case {
+    const BlockMemory* memory;
+    size_t blockSize;
+    bool handedOver;
+  };
+  const Case cases[] = {
+      {ScriptEngineMemory(), 8, true},
+      {ScriptEngineMemory(), 4, true},
+      {ScriptEngineMemory(), 3, false},  // no room for the terminator
+      {nullptr, 8, false},               // the system's pages
+  };
+  for (const Case& c : cases) {
+    ZeroedBytes block(c.blockSize, c.memory);
+    ASSERT_NE(block.data(), nullptr);
+    std::memcpy(block.data(), "abc", 3);
+    if (c.blockSize > 3) block.data()[3] = 'x';  // written over by the terminator
+    const char* const bytes = block.data();
+    NPVariant result;
+    VOID_TO_NPVARIANT(result);
+    ASSERT_TRUE(MakeScriptString(CommandText::Utf8(std::move(block), 3), &result));
+    ASSERT_EQ(result.type, NPVariantType_String);
+    const NPString& s = NPVARIANT_TO_STRING(result);
+    EXPECT_EQ(std::string(s.UTF8Characters, s.UTF8Length), "abc") << c.blockSize;
+    EXPECT_EQ(s.UTF8Characters[3], '\0') << c.blockSize;
+    EXPECT_EQ(s.UTF8Characters == bytes, c.handedOver) << c.blockSize;
+    EXPECT_EQ(browser.OutstandingBlocks(), 1u) << "one block, the String's";
+    browser.ReleaseVariantValue(&result);
+    EXPECT_EQ(browser.OutstandingBlocks(), 0u);
+  }
 }
 
 }  // namespace
