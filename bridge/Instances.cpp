@@ -269,7 +269,7 @@ void Instances::Run(const std::string& instanceId, const Request& request,
   outbox->SendAnswer(std::move(outcome.answer));
 }
 
-std::string Instances::RunSync(const SyncCall& call, const std::string& origin) {
+SyncAnswer Instances::RunSync(const SyncCall& call, const std::string& origin) {
   ProtocolError refusal = Refusal("", "", &call.request);
   auto found = entries_.find(call.instance);
   if (found == entries_.end()) {

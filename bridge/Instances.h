@@ -59,7 +59,7 @@ class Instances {
   void Run(const std::string& instanceId, const Request& request, const std::shared_ptr<Outbox>& from);
   // A synchronous call: its answer with the events raised meanwhile, or a
   // refusal (unknown instance, wrong token, another origin) as an error.
-  std::string RunSync(const SyncCall& call, const std::string& origin);
+  SyncAnswer RunSync(const SyncCall& call, const std::string& origin);
 
   // The site lock's question that the instance's page raised, if one is
   // open, is answered "not this time" (the page went): the call that asked

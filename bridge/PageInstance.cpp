@@ -239,14 +239,19 @@ CallOutcome PageInstance::Run(const Request& request) {
   return outcome;
 }
 
-std::string PageInstance::RunSync(const Request& request, bool splitText) {
+SyncAnswer PageInstance::RunSync(const Request& request, bool splitText) {
   std::vector<PageEvent> events;
   host::OwnedVariant result(process_.browser());
   std::string refusal;
   if (!Call(request, &result, &events, &refusal))
     return FormatSyncAnswer(events, FormatException(request.id, refusal));
   std::string_view text;
-  if (TextResult(request, result.get(), &text)) return FormatSyncTextAnswer(events, request.id, text, splitText);
+  if (TextResult(request, result.get(), &text)) {
+    // The plug-in's String is the answer's tail where the form allows: a
+    // 20 MiB text costs no copy then.
+    std::shared_ptr<const char> owner = process_.browser().TakeString(&result);
+    return FormatSyncTextAnswer(events, request.id, text, splitText, std::move(owner));
+  }
   return FormatSyncAnswer(events, FormatAnswer(request, result.get()));
 }
 

@@ -48,8 +48,9 @@ class PageInstance {
   bool Open(int width, int height, std::vector<PageEvent>* events, std::string* error);
   CallOutcome Run(const Request& request);
   // The same, answered as a synchronous call is: its events and answer in
-  // one text, a text result copied once (after the JSON where `splitText`).
-  std::string RunSync(const Request& request, bool splitText);
+  // one text, a text result copied once into it, or sent as it lies after
+  // the JSON where `splitText` allows.
+  SyncAnswer RunSync(const Request& request, bool splitText);
 
   HWND Window() const;
   // The most the live video needs: the camera's picture, as the page's calls

@@ -101,7 +101,7 @@ bool PluginBackend::RunSync(SyncCall call, const std::string& origin, net::Answe
   const uint32_t limit = CallLimitMs(call.request, parts_.callLimitMs);
   const std::string instance = call.instance;
   return Post(instance, key, std::move(what), limit, [&instances, &inFlight, key, c = std::move(call), origin, answered] {
-    std::string answer = instances.RunSync(c, origin);
+    SyncAnswer answer = instances.RunSync(c, origin);
     inFlight.Remove(key);
     answered(std::move(answer));
   });

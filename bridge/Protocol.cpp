@@ -469,14 +469,20 @@ std::string FormatSyncAnswer(const std::vector<PageEvent>& events, const std::st
 
 const char kSplitAnswerType[] = "text/x-npvistrel-split";
 
-std::string FormatSyncTextAnswer(const std::vector<PageEvent>& events, uint32_t id, std::string_view text,
-                                 bool split) {
+SyncAnswer FormatSyncTextAnswer(const std::vector<PageEvent>& events, uint32_t id, std::string_view text,
+                                bool split, std::shared_ptr<const char> owner) {
   std::string message;
   if (split && text::IsPlainJsonText(text)) {
     static const char kValue[] = ",\"value\":{\"type\":\"string\"}}}\n";
-    const std::string head = SyncAnswerHead(events) + "{\"type\":\"result\",\"id\":" + std::to_string(id);
-    message.reserve(head.size() + sizeof(kValue) + text.size());
-    return message.append(head).append(kValue).append(text);
+    message = SyncAnswerHead(events) + "{\"type\":\"result\",\"id\":" + std::to_string(id) + kValue;
+    if (owner == nullptr) {
+      message.reserve(message.size() + text.size());
+      return message.append(text);
+    }
+    SyncAnswer answer(std::move(message));
+    answer.tailOwner = std::move(owner);
+    answer.tail = text;
+    return answer;
   }
   if (PlainTextResult(id, text, &message, SyncAnswerHead(events), kSyncAnswerTail)) return message;
   return FormatSyncAnswer(events, SerializedResult(id, Value::String(std::string(text))));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,12 +122,27 @@ std::string FormatError(const ProtocolError& error);
 // The answer of a synchronous HTTP call: the events raised during the call,
 // then the call's own answer (a result, exception or error message).
 std::string FormatSyncAnswer(const std::vector<PageEvent>& events, const std::string& answer);
-// The same for a text result: the text is copied once, into the answer.
-// `split` (the request accepts kSplitAnswerType) puts a text of printable
-// ASCII after the JSON, past a line break, rather than into it: the page
-// then reads it as it is, with no JSON to parse around 20 MiB.
-std::string FormatSyncTextAnswer(const std::vector<PageEvent>& events, uint32_t id, std::string_view text,
-                                 bool split);
+// A synchronous answer as it goes out: `text`, then `tail`, the bytes of a
+// large text result where they lie (kept by tailOwner), which are not
+// copied into the answer.
+struct SyncAnswer {
+  SyncAnswer() = default;
+  // Implicit: most answers are one text.
+  SyncAnswer(std::string whole) : text(std::move(whole)) {}
+  std::string text;
+  std::shared_ptr<const char> tailOwner;
+  std::string_view tail;
+
+  size_t size() const { return text.size() + tail.size(); }
+  std::string Whole() const { return text + std::string(tail); }
+};
+// The same for a text result. `split` (the request accepts
+// kSplitAnswerType) puts a text of printable ASCII after the JSON, past a
+// line break, rather than into it: the page then reads it as it is, with no
+// JSON to parse around 20 MiB. There such a text is the answer's tail when
+// `owner` keeps its bytes, and copied once otherwise, as any text into JSON.
+SyncAnswer FormatSyncTextAnswer(const std::vector<PageEvent>& events, uint32_t id, std::string_view text,
+                                bool split, std::shared_ptr<const char> owner = nullptr);
 // The media type a page script accepts for that form, and that the bridge
 // then answers all its synchronous calls with; JSON holds no raw line break,
 // so an answer with none is the JSON alone.

@@ -147,6 +147,16 @@ void Browser::MemFree(void* block) {
   std::free(block);
 }
 
+std::shared_ptr<const char> Browser::TakeString(NPVariant* variant) {
+  if (variant == nullptr || variant->type != NPVariantType_String) return nullptr;
+  char* characters = const_cast<NPUTF8*>(variant->value.stringValue.UTF8Characters);
+  const auto found = blocks_.find(characters);
+  if (found == blocks_.end()) return nullptr;
+  blocks_.erase(found);
+  VOID_TO_NPVARIANT(*variant);
+  return std::shared_ptr<const char>(characters, [](const char* block) { std::free(const_cast<char*>(block)); });
+}
+
 void Browser::AttachPage(NPP npp, Page* page, const BrowserQuirks* quirks) {
   pages_[npp] = page;
   if (quirks != nullptr) quirks_[npp] = quirks;

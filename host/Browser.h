@@ -77,6 +77,11 @@ class Browser {
 
   void* MemAlloc(uint32_t size);  // refused → null
   void MemFree(void* block);
+  // The characters of a String value, out of this browser's keeping: they
+  // are freed when the last owner goes, on whatever thread. The variant is
+  // void after. Null (the variant as it was) for anything but a String in a
+  // block of this browser's.
+  std::shared_ptr<const char> TakeString(NPVariant* variant);
 
   // --- pages --------------------------------------------------------------------
   void AttachPage(NPP npp, Page* page, const BrowserQuirks* quirks = nullptr);

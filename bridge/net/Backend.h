@@ -25,7 +25,7 @@ struct RequestVerdict {
 
 namespace net {
 
-using Answered = std::function<void(std::string answer)>;
+using Answered = std::function<void(SyncAnswer answer)>;
 
 class Backend {
  public:

@@ -13,6 +13,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "bridge/Protocol.h"
+#include "bridge/net/AnswerBody.h"
 #include "bridge/net/Backend.h"
 #include "bridge/net/NetworkTurn.h"
 #include "bridge/net/PageSession.h"
@@ -41,6 +42,10 @@ std::string Header(const http::request_parser<http::string_body>& parser, http::
 }
 
 const char kJsonType[] = "application/json; charset=utf-8";
+
+// Every answer of the HTTP side: a large text result goes out from where
+// the plug-in left it.
+using Response = http::response<AnswerBody>;
 
 // Whether an Accept field lists `type` (any parameters after it aside).
 bool Accepts(std::string_view accept, std::string_view type) {
@@ -183,7 +188,7 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
     if (!ParseSyncCall(body, &call, &error))
       return Respond(http::status::bad_request, FormatSyncAnswer({}, FormatError(error)), true, false, type);
     call.splitText = split;
-    Answered answered = [self = shared_from_this(), type](std::string answer) {
+    Answered answered = [self = shared_from_this(), type](SyncAnswer answer) {
       HandToNetwork(self->turn_, *self->io_, [self, type, a = std::move(answer)]() mutable {
         self->Respond(http::status::ok, std::move(a), true, false, type);
       });
@@ -219,8 +224,7 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
   }
 
   void Preflight(const http::request<http::string_body>& request) {
-    auto response = std::make_shared<http::response<http::string_body>>(http::status::no_content,
-                                                                       request.version());
+    auto response = std::make_shared<Response>(http::status::no_content, request.version());
     AllowOrigin(*response);
     response->set(http::field::access_control_allow_methods, "GET, POST, OPTIONS");
     const auto headers = request.find(http::field::access_control_request_headers);
@@ -234,13 +238,13 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
     Send(response, false);
   }
 
-  void AllowOrigin(http::response<http::string_body>& response) const {
+  void AllowOrigin(Response& response) const {
     response.set(http::field::access_control_allow_origin, verdict_.origin);
     response.set(http::field::vary, "Origin");
   }
 
-  void Respond(http::status status, std::string body, bool cors, bool close, const char* type = kJsonType) {
-    auto response = std::make_shared<http::response<http::string_body>>(status, 11);
+  void Respond(http::status status, SyncAnswer body, bool cors, bool close, const char* type = kJsonType) {
+    auto response = std::make_shared<Response>(status, 11);
     response->set(http::field::server, "npvistrel-bridge");
     response->set(http::field::content_type, type);
     response->set(http::field::cache_control, "no-store");
@@ -249,7 +253,7 @@ class HttpSession : public Closable, public std::enable_shared_from_this<HttpSes
     Send(response, close);
   }
 
-  void Send(std::shared_ptr<http::response<http::string_body>> response, bool close) {
+  void Send(std::shared_ptr<Response> response, bool close) {
     response->keep_alive(!close && parser_->get().keep_alive());
     response->prepare_payload();
     const bool keep = response->keep_alive();

@@ -128,7 +128,7 @@ TEST_F(BridgeInstances, AnswersAsThePageSeesThem) {
     stranger.instance = "i1";
     stranger.token = "not-the-token";
     stranger.request = Parsed(R"({"type":"call","id":20,"method":"GetVersion"})");
-    EXPECT_EQ(json::parse(instances.RunSync(stranger, "http://localhost:8000"))["answer"]["code"], "forbidden");
+    EXPECT_EQ(json::parse(instances.RunSync(stranger, "http://localhost:8000").Whole())["answer"]["code"], "forbidden");
     instances.Close("i1", outbox);
     outbox->texts.clear();
     instances.Run("i1", Parsed(R"({"type":"call","id":21,"method":"GetVersion"})"), outbox);
@@ -149,9 +149,9 @@ TEST_F(BridgeInstances, SynchronousCallsCarryTheirEventsAndOnlyForTheirPage) {
     call.instance = "i1";
     call.token = token;
     call.request = Parsed(R"({"type":"call","id":1,"method":"InitDevice"})");
-    EXPECT_EQ(json::parse(instances.RunSync(call, "http://localhost:8000"))["answer"]["value"]["value"], 0);
+    EXPECT_EQ(json::parse(instances.RunSync(call, "http://localhost:8000").Whole())["answer"]["value"]["value"], 0);
     // The right token from another origin is refused too.
-    EXPECT_EQ(json::parse(instances.RunSync(call, "http://127.0.0.1:9"))["answer"]["code"], "forbidden");
+    EXPECT_EQ(json::parse(instances.RunSync(call, "http://127.0.0.1:9").Whole())["answer"]["code"], "forbidden");
     call.request = Parsed(R"({"type":"call","id":2,"method":"StartDevice","args":["0"]})");
     instances.RunSync(call, "http://localhost:8000");
     outbox->texts.clear();
@@ -198,7 +198,7 @@ TEST_F(BridgeInstances, ASynchronousHelloIsTakenOverByItsOwnSocketOnly) {
     for (const char* request : {R"({"type":"call","id":1,"method":"InitDevice"})",
                                 R"({"type":"call","id":2,"method":"StartDevice","args":["0"]})"}) {
       call.request = Parsed(request);
-      EXPECT_EQ(json::parse(instances.RunSync(call, origin))["answer"]["value"]["value"], 0) << request;
+      EXPECT_EQ(json::parse(instances.RunSync(call, origin).Whole())["answer"]["value"]["value"], 0) << request;
     }
     // An event raised meanwhile waits for the socket.
     host::SimulatorControls controls;

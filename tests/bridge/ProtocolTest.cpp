@@ -3,6 +3,7 @@
 // the sanitized Linux build.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,7 @@ TEST(ProtocolFormat, ValuesGoOutTypedAndAsValidJson) {
     EXPECT_EQ(FormatTextResult(4000000000u, t), serialized) << t.substr(0, 40);
     for (const std::vector<PageEvent>& events :
          {std::vector<PageEvent>{}, {{"CatchButtonMessage", {Value::Int32(3)}}, {"OnFace", {Value::String(t)}}}}) {
-      EXPECT_EQ(FormatSyncTextAnswer(events, 4000000000u, t, false), FormatSyncAnswer(events, serialized))
+      EXPECT_EQ(FormatSyncTextAnswer(events, 4000000000u, t, false).Whole(), FormatSyncAnswer(events, serialized))
           << t.substr(0, 40);
     }
   }
@@ -136,8 +137,17 @@ TEST(ProtocolFormat, ASplitSyncAnswerCarriesAPlainTextAfterItsLine) {
                {"\\", false}, {"\xE7\x8E\x8B", false}, {std::string(1, '\0'), false}};
   const std::vector<PageEvent> events = {{"CatchButtonMessage", {Value::Int32(3)}}, {"OnFace", {Value::String("x\ny")}}};
   for (const auto& row : table) {
-    const std::string whole = FormatSyncTextAnswer(events, 12, row.text, false);
-    const std::string split = FormatSyncTextAnswer(events, 12, row.text, true);
+    const std::string whole = FormatSyncTextAnswer(events, 12, row.text, false).Whole();
+    const std::string split = FormatSyncTextAnswer(events, 12, row.text, true).Whole();
+    // With the text's bytes kept by an owner, a text after the line is the
+    // answer's tail, where it lies; the answer's bytes are the same.
+    const auto kept = std::make_shared<std::string>(row.text);
+    const std::shared_ptr<const char> owner(kept, kept->data());
+    const SyncAnswer owned = FormatSyncTextAnswer(events, 12, *kept, true, owner);
+    EXPECT_EQ(owned.Whole(), split) << row.text.substr(0, 20);
+    EXPECT_EQ(owned.tail.data() == kept->data() && owned.tail.size() == kept->size(), row.after)
+        << row.text.substr(0, 20);
+    EXPECT_EQ(owned.tailOwner != nullptr, row.after) << row.text.substr(0, 20);
     const size_t line = split.find('\n');
     if (!row.after) {
       EXPECT_EQ(split, whole) << row.text.substr(0, 20);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -51,6 +52,16 @@ using nlohmann::json;
 const char kOrigin[] = "http://localhost:8080";
 // What the plug-in side's card answers carry, and no frame may.
 const char kCardMarker[] = "HOLDER-WANG-XIAOMING-110101199001011234";
+
+// A Base64-like text of 4 MiB, far more than one write of a socket takes.
+const std::string& LargeText() {
+  static const std::string text = [] {
+    std::string t(4 << 20, 'A');
+    for (size_t i = 0; i < t.size(); ++i) t[i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[i * 13 % 64];
+    return t;
+  }();
+  return text;
+}
 
 // A frame whose JPEG bytes all follow from its sequence number, so that a
 // byte of anything else inside it shows.
@@ -167,8 +178,14 @@ class TestBackend : public Backend {
   }
   bool RunSync(SyncCall call, const std::string&, Answered answered) override {
     return Post([call, answered] {
-      if (call.request.member == "GetVersion")
-        return answered(FormatSyncTextAnswer({}, call.request.id, "3.0.47.0", call.splitText));
+      // Text results kept where they lie, as the plug-in's String is: in
+      // the split form they are the answer's tail.
+      if (call.request.member == "GetVersion" || call.request.member == "EncodeBase64") {
+        auto kept = std::make_shared<const std::string>(call.request.member == "GetVersion" ? "3.0.47.0"
+                                                                                          : LargeText());
+        return answered(FormatSyncTextAnswer({}, call.request.id, *kept, call.splitText,
+                                             std::shared_ptr<const char>(kept, kept->data())));
+      }
       answered(FormatSyncAnswer({}, FormatResult(call.request.id, Value::Int32(0))));
     });
   }
@@ -369,10 +386,12 @@ std::string Exchange(uint16_t port, const std::string& request, const char* end)
   asio::write(socket, asio::buffer(request), ec);
   std::string answer;
   char buffer[4096];
+  const size_t endSize = std::strlen(end);
   for (;;) {
     const size_t n = socket.read_some(asio::buffer(buffer), ec);
+    const size_t from = answer.size() > endSize ? answer.size() - endSize : 0;
     answer.append(buffer, n);
-    if (ec || answer.find(end) != std::string::npos) break;
+    if (ec || answer.find(end, from) != std::string::npos) break;
   }
   return answer;
 }
@@ -439,10 +458,16 @@ TEST_F(BridgeServer, ASynchronousCallIsAnsweredInTheFormItsRequestAccepts) {
                {"Accept: text/x-npvistrel-split\r\n", true},
                {"Accept: text/html, TEXT/X-NPVISTREL-SPLIT ;q=0.9\r\n", true},
                {"Accept: text/x-npvistrel-splits, text/x-npvistrel\r\n", false}};
+  const auto bodyOf = [](const std::string& answer) {
+    const std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
+    EXPECT_NE(answer.find("Content-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos)
+        << answer.substr(0, 300);
+    return body;
+  };
   for (const auto& row : table) {
     const std::string answer = post(row.accept, call);
     EXPECT_NE(answer.find(row.split ? split : json), std::string::npos) << row.accept << answer;
-    const std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
+    const std::string body = bodyOf(answer);
     EXPECT_EQ(body, row.split ? R"({"events":[],"answer":{"type":"result","id":5,"value":{"type":"string"}}})"
                                 "\n3.0.47.0"
                               : R"({"events":[],"answer":{"type":"result","id":5,"value":{"type":"string","value":"3.0.47.0"}}})")
@@ -451,6 +476,12 @@ TEST_F(BridgeServer, ASynchronousCallIsAnsweredInTheFormItsRequestAccepts) {
     EXPECT_EQ(refused.compare(0, 12, "HTTP/1.1 400"), 0) << refused;
     EXPECT_NE(refused.find(row.split ? split : json), std::string::npos) << row.accept << refused;
   }
+  // A text of megabytes after the line goes out whole, from where it lies,
+  // however many writes it takes.
+  const std::string large = post("Accept: text/x-npvistrel-split\r\n",
+                                 R"({"type":"call","id":6,"method":"EncodeBase64","args":[],"instance":"i1","token":"t"})");
+  EXPECT_TRUE(bodyOf(large) ==
+              R"({"events":[],"answer":{"type":"result","id":6,"value":{"type":"string"}}})" "\n" + LargeText());
 }
 
 TEST_F(BridgeServer, AConnectionAcceptedElsewhereIsServedAsItsOwn) {

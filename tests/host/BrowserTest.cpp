@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "host/Browser.h"
 #include "host/Page.h"
@@ -75,6 +77,39 @@ TEST_F(BrowserTest, ReleaseVariantValueFreesStringsAndReleasesObjects) {
   OBJECT_TO_NPVARIANT(npn.createobject(nullptr, &plainClass), object);
   npn.releasevariantvalue(&object);
   EXPECT_EQ(browser.Problems(), "");
+}
+
+// A String's characters taken out of the browser's keeping outlive it, go
+// from its books at once and are freed by their last owner on another
+// thread; anything else is not taken.
+TEST_F(BrowserTest, AStringTakenOutlivesTheBrowsersKeeping) {
+  std::shared_ptr<const char> taken;
+  {
+    host::Browser other;
+    NPVariant text;
+    auto* chars = static_cast<NPUTF8*>(other.MemAlloc(4));
+    std::memcpy(chars, "abc", 4);
+    STRINGN_TO_NPVARIANT(chars, 3, text);
+    taken = other.TakeString(&text);
+    ASSERT_EQ(taken.get(), chars);
+    EXPECT_EQ(text.type, NPVariantType_Void);
+    EXPECT_EQ(other.OutstandingBlocks(), 0u);
+    other.ReleaseVariantValue(&text);  // void now: nothing freed twice
+    EXPECT_EQ(other.Problems(), "");
+  }
+  EXPECT_STREQ(taken.get(), "abc");
+  std::thread([moved = std::move(taken)]() mutable { moved.reset(); }).join();
+
+  char notHandedOut[] = "xy";
+  NPVariant foreign;
+  STRINGN_TO_NPVARIANT(notHandedOut, 2, foreign);
+  EXPECT_EQ(browser.TakeString(&foreign), nullptr);
+  EXPECT_EQ(foreign.type, NPVariantType_String) << "left as it was";
+  NPVariant number;
+  INT32_TO_NPVARIANT(5, number);
+  EXPECT_EQ(browser.TakeString(&number), nullptr);
+  EXPECT_EQ(number.type, NPVariantType_Int32);
+  EXPECT_EQ(browser.TakeString(nullptr), nullptr);
 }
 
 TEST_F(BrowserTest, PageWindowHoldsPropertiesAndRecordsPageFunctionCalls) {
