@@ -46,6 +46,23 @@ async function alternate(blocks, perBlock, ...asks) {
   return times;
 }
 
+// Large results the same way, each from rest: a page that has just taken
+// 20 MiB stays busy for a while after (Chromium: 100 to 350 ms), and back to
+// back that time would fall on the call after it, of the other kind.
+const kSettleMs = 1000;
+async function alternateAtRest(rounds, ...asks) {
+  const times = asks.map(() => []);
+  for (let r = 0; r < rounds; ++r) {
+    for (const [k, ask] of asks.entries()) {
+      await new Promise((resolve) => setTimeout(resolve, kSettleMs));
+      const start = performance.now();
+      await ask();
+      times[k].push(performance.now() - start);
+    }
+  }
+  return times;
+}
+
 window.bench = {
   // GetVersion through the bridge against the same kind of small text
   // message sent to the echo end and back, back by way of the echo end's
@@ -89,7 +106,7 @@ window.bench = {
       const text = await plugin.EncodeBase64(file);
       lengths.add(typeof text === "string" ? text.length : String(text));
     };
-    const [bigExtension, bigSocket] = await alternate(runs + 1, 1, encode(extension), encode(socket));
+    const [bigExtension, bigSocket] = await alternateAtRest(runs + 1, encode(extension), encode(socket));
     const ways = [extension.way, socket.way];
     extension.close();
     socket.close();
@@ -120,7 +137,7 @@ window.bench = {
     await alternate(1, warmUp, ...small);
     const [call, bare] = await alternate(blocks, perBlock, ...small);
     const lengths = new Set();
-    const [bigCall, bigBare] = await alternate(runs + 1, 1, () => {
+    const [bigCall, bigBare] = await alternateAtRest(runs + 1, () => {
       const text = element.EncodeBase64(file);
       lengths.add(typeof text === "string" ? text.length : String(text));
     }, () => {
@@ -139,7 +156,7 @@ window.bench = {
     const echo = await openEcho(echoPort);
     await plugin.InitDevice();
     const lengths = new Set();
-    const [bridge, bare] = await alternate(runs + 1, 1, async () => {
+    const [bridge, bare] = await alternateAtRest(runs + 1, async () => {
       const text = await plugin.EncodeBase64(file);
       lengths.add(typeof text === "string" ? text.length : String(text));
     }, async () => {
