@@ -189,12 +189,16 @@ void Instances::Adopt(const std::string& id, const std::string& token, const std
 void Instances::Close(const std::string& instanceId, const std::shared_ptr<Outbox>& owner) {
   auto found = entries_.find(instanceId);
   if (found == entries_.end() || found->second.outbox != owner) return;
+  // Copied before the entry goes: the caller's arguments may be the
+  // entry's own key and outbox (CloseAll's are).
+  const std::string id = instanceId;
+  const bool unowned = owner == nullptr;
   // Taken out first: NPP_Destroy may raise events or run messages.
   Entry entry = std::move(found->second);
   entries_.erase(found);
   entry.instance.reset();
-  log_.Write("instance " + instanceId + " destroyed (" + std::to_string(entries_.size()) +
-             " open)" + (owner == nullptr ? ": no socket took it over in time" : ""));
+  log_.Write("instance " + id + " destroyed (" + std::to_string(entries_.size()) + " open)" +
+             (unowned ? ": no socket took it over in time" : ""));
   UpdateTicker();
 }
 
