@@ -20,11 +20,19 @@
 namespace byte_runs {
 namespace {
 
-// The rest of a CR LF removal from read on, a byte at a time, with kept
-// bytes already written. The text kept so far never ends in a CR LF pair:
-// runs without a line feed cannot make one, and a line feed after a kept
-// carriage return takes it away with itself, which is the pair the repeated
-// leftmost replacement removes next.
+// A line feed read after the `kept` bytes kept so far. The text kept never
+// ends in a CR LF pair: runs without a line feed cannot make one, and a
+// line feed after a kept carriage return takes it away with itself, which
+// is the pair the repeated leftmost replacement removes next.
+void TakeLineFeed(char* text, size_t* kept) {
+  if (*kept > 0 && text[*kept - 1] == '\r') {
+    --*kept;
+  } else {
+    text[(*kept)++] = '\n';
+  }
+}
+
+// The rest of a CR LF removal from read on, with kept bytes already written.
 size_t RemoveCrLfPairsFrom(char* text, size_t size, size_t kept, size_t read) {
   while (read < size) {
     const void* lineFeed = std::memchr(text + read, '\n', size - read);
@@ -35,11 +43,7 @@ size_t RemoveCrLfPairsFrom(char* text, size_t size, size_t kept, size_t read) {
     read = runEnd;
     if (read == size) break;
     ++read;
-    if (kept > 0 && text[kept - 1] == '\r') {
-      --kept;
-    } else {
-      text[kept++] = '\n';
-    }
+    TakeLineFeed(text, &kept);
   }
   return kept;
 }
@@ -88,7 +92,7 @@ SSE2_FUNCTION size_t AsciiTextLengthSse2(const char* bytes, size_t most, bool* a
 }
 
 // Sixteen bytes without a line feed are moved as they are. At a line feed
-// the bytes before it are moved and the line feed handled as above; the
+// the bytes before it are moved and the line feed taken as above; the
 // next sixteen are read from just after it. A whole block is stored even
 // then once the bytes removed so far are at least sixteen, since all it
 // overwrites has been read; before that, only the run before the line feed.
@@ -114,11 +118,7 @@ SSE2_FUNCTION size_t RemoveCrLfPairsSse2(char* text, size_t size) {
     }
     kept += run;
     read += run + 1;
-    if (kept > 0 && text[kept - 1] == '\r') {
-      --kept;
-    } else {
-      text[kept++] = '\n';
-    }
+    TakeLineFeed(text, &kept);
   }
   return RemoveCrLfPairsFrom(text, size, kept, read);
 }

@@ -79,6 +79,11 @@ int DecodePlainUtf8(const char* bytes, size_t size, wchar_t* out) {
   return static_cast<int>(out - start);
 }
 
+void* AllocateScriptMemory(uint32_t size) { return BrowserFuncs.memalloc(size); }
+void ReleaseScriptMemory(void* block) { BrowserFuncs.memfree(block); }
+
+const BlockMemory kScriptMemory = {AllocateScriptMemory, ReleaseScriptMemory};
+
 bool HandOver(NPUTF8* block, uint32_t length, NPVariant* result) {
   STRINGN_TO_NPVARIANT(block, length, *result);  // the browser frees it
   return true;
@@ -101,15 +106,6 @@ bool MakeScriptString(const std::wstring& text, NPVariant* result) {
   }
   return HandOver(block, static_cast<uint32_t>(bytes - 1), result);
 }
-
-namespace {
-
-void* AllocateScriptMemory(uint32_t size) { return BrowserFuncs.memalloc(size); }
-void ReleaseScriptMemory(void* block) { BrowserFuncs.memfree(block); }
-
-const BlockMemory kScriptMemory = {AllocateScriptMemory, ReleaseScriptMemory};
-
-}  // namespace
 
 const BlockMemory* ScriptEngineMemory() { return &kScriptMemory; }
 
